@@ -1,0 +1,31 @@
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace spritetool {
+
+// Exit statuses: 0 done, 1 a file was refused or could not be read or written, 2 bad usage.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+
+// Each command gets the arguments after its name and its two output streams.
+struct Streams {
+    std::ostream& out;
+    std::ostream& err;
+};
+
+using Args = std::vector<std::string>;
+
+int runCompile(const Args& args, Streams io);
+int runCheck(const Args& args, Streams io);
+int runInfo(const Args& args, Streams io);
+int runExport(const Args& args, Streams io);
+
+// Prints "spritetool: <message>" and the usage text to err; returns kExitUsage.
+int usageError(Streams io, const std::string& message);
+void printUsage(std::ostream& out);
+
+}  // namespace spritetool

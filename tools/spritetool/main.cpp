@@ -1,0 +1,31 @@
+#include <iostream>
+#include <string>
+
+#include "commands.h"
+
+int main(int argc, char** argv) {
+    using namespace spritetool;
+    Streams io{std::cout, std::cerr};
+    if (argc < 2) {
+        return usageError(io, "no command given");
+    }
+    const std::string command = argv[1];
+    const Args args(argv + 2, argv + argc);
+    if (command == "--help" || command == "-h" || command == "help") {
+        printUsage(std::cout);
+        return kExitOk;
+    }
+    if (command == "compile") {
+        return runCompile(args, io);
+    }
+    if (command == "check") {
+        return runCheck(args, io);
+    }
+    if (command == "info") {
+        return runInfo(args, io);
+    }
+    if (command == "export") {
+        return runExport(args, io);
+    }
+    return usageError(io, "unknown command '" + command + "'");
+}

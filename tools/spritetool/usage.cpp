@@ -1,0 +1,35 @@
+#include <ostream>
+#include <string>
+
+#include "commands.h"
+
+namespace spritetool {
+
+void printUsage(std::ostream& out) {
+    out << "usage: spritetool <command> [options] [files]\n"
+           "\n"
+           "commands:\n"
+           "  compile [--mode normal|additive|indexalpha|alphatest] -o OUT.spr IN.bmp...\n"
+           "        compile 8-bit bitmaps, in the order given, into one sprite\n"
+           "        (default mode: additive)\n"
+           "  check IN.bmp...\n"
+           "        check bitmaps as the wizard does; the first fixes the palette\n"
+           "  info SPRITE.spr\n"
+           "        print the sprite's header values and frames\n"
+           "  export SPRITE.spr -o BASE [--qc]\n"
+           "        write every frame as BASE001.BMP, BASE002.BMP, ... and, with --qc,\n"
+           "        the sprite-compiler script BASE.qc\n"
+           "\n"
+           "  --help  show this text\n"
+           "\n"
+           "Exit status: 0 done, 1 a file was refused or could not be read or written,\n"
+           "2 bad usage.\n";
+}
+
+int usageError(Streams io, const std::string& message) {
+    io.err << "spritetool: " << message << "\n";
+    printUsage(io.err);
+    return kExitUsage;
+}
+
+}  // namespace spritetool

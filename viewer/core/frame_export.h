@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "loaded_sprite.h"
+#include "sprite/result.h"
+#include "viewer_state.h"
+
+namespace viewer {
+
+// An 8-bit bottom-up bitmap of one frame: 1078-byte prelude with 256 colour-table entries
+// (entries past the palette are black), rows padded to a multiple of 4 bytes with zeros.
+std::vector<std::uint8_t> frameBitmapBytes(std::span<const std::uint8_t> pixels, std::int32_t width,
+                                           std::int32_t height,
+                                           std::span<const std::uint8_t> paletteRgb);
+
+// Writes frameBitmapBytes to path, replacing a file of that name only once complete.
+// Fails (naming the file) without creating anything when there are no pixels.
+sprite::Status writeFrameBitmap(const std::string& path, std::span<const std::uint8_t> pixels,
+                                std::int32_t width, std::int32_t height,
+                                std::span<const std::uint8_t> paletteRgb);
+
+// The chosen path without the extension of its file name: cut at the last '.' after the last
+// path separator; a file name without '.' is kept whole. Dotted folders are never cut.
+std::string exportBase(const std::string& chosenPath);
+
+// Save BMP's proposed name: the sprite's path with its extension replaced by ".BMP".
+std::string proposedFrameName(const std::string& spritePath);
+
+// "<base>NNN.BMP", at least three digits.
+std::string frameBitmapName(const std::string& base, int number);
+
+// "<base>.qc".
+std::string scriptName(const std::string& base);
+
+// The part of a path after its last separator.
+std::string fileNameOf(const std::string& path);
+
+// The whole .qc script for the sprite with bitmaps named after base, "\n" line ends.
+std::string scriptText(const LoadedSprite& sprite, const std::string& base);
+
+// What one export left unwritten.
+struct ExportReport {
+    bool cancelled = false;
+    std::vector<std::string> written;       // paths written
+    std::vector<sprite::Error> failures;    // each file that could not be written, and why
+    bool ok() const { return failures.empty(); }
+};
+
+// Writes every frame as base001.BMP, base002.BMP, ... and, with withScript, base.qc.
+// A frame without pixels (an entry of unknown kind) has no bitmap: it is reported as a failure
+// for its name, and the script still names it with size 0 x 0.
+ExportReport writeSequence(const LoadedSprite& sprite, const std::string& base, bool withScript);
+
+enum class ScriptAnswer { yes, no, cancel };
+
+// What the export commands ask the user; the window answers with real dialogs, tests with fakes.
+class ExportQuestions {
+public:
+    virtual ~ExportQuestions() = default;
+    // A save dialog ("Save Frame..." / "Save Sequence...", filter "Bitmap (*.BMP)") starting from
+    // initialPath; none when cancelled.
+    virtual std::optional<std::string> askSavePath(const std::string& title,
+                                                   const std::string& initialPath) = 0;
+    // "Create \".qc\" script file?" with Yes, No and Cancel.
+    virtual ScriptAnswer askScript() = 0;
+};
+
+// The Save BMP command.
+ExportReport saveFrame(ViewerState& state, ExportQuestions& questions);
+// The Save sequence command.
+ExportReport saveSequence(ViewerState& state, ExportQuestions& questions);
+
+}  // namespace viewer

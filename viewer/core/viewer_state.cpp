@@ -1,0 +1,1 @@
+#include "viewer_state.h"

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "loaded_sprite.h"
+
+namespace viewer {
+
+inline constexpr float kMinZoom = 1.0f / 16.0f;
+inline constexpr float kMaxZoom = 16.0f;
+inline constexpr int kMinWindowWidth = 250;   // outer window size, frame and menu included
+inline constexpr int kMinWindowHeight = 100;
+inline constexpr int kWindowExtraWidth = 16;  // frame around the client area
+inline constexpr int kWindowExtraHeight = 64; // caption, menu bar and frame
+inline constexpr int kPlaybackTimerId = 1051;
+
+// Everything the viewer window shows and steps, without the window. The window's timer, paint
+// and commands call the functions below; none of them needs a display.
+struct ViewerState {
+    std::optional<LoadedSprite> currentSprite;
+    // The frame the next draw shows, as an index into currentSprite->frames; none stands for the
+    // first frame wherever a frame is needed.
+    std::optional<std::size_t> currentFrame;
+    std::string spritePath;       // the path last asked for; shown in the title
+    std::string lastLoadError;    // why the last open failed; empty after a successful open
+    float zoom = 1.0f;            // a power of two from 1/16 to 16
+    std::int32_t framesPerSecond = 10;
+    bool advancing = true;        // every draw moves currentFrame on
+    bool playOnce = false;        // moving on stops at the last frame
+    std::string dialogPath;       // shared by the viewer's file dialogs
+};
+
+// Replaces the current sprite with the file at path (released first, whether or not the new one
+// loads); currentFrame goes to the first frame, or none.
+void openSprite(ViewerState& state, const std::string& path);
+void closeSprite(ViewerState& state);
+
+// The one place a frame is chosen for showing: returns the frame to draw now (nullptr when there
+// is nothing to draw) and moves playback on as advancing / playOnce say.
+const FrameNode* drawAndAdvance(ViewerState& state);
+
+// Moves currentFrame to the next frame (from none: the second). Returns whether the window must
+// repaint (false without a sprite).
+bool stepFrame(ViewerState& state);
+
+// The playback commands. Each returns whether the window must repaint at once.
+bool stepCommand(ViewerState& state);         // Step: stop advancing, step
+bool cycleFramesCommand(ViewerState& state);  // Cycle Frames: advance, step
+void playOnceCommand(ViewerState& state);     // Play Once: from the first frame at the next tick
+void zoomIn(ViewerState& state);              // doubles, at most 16
+void zoomOut(ViewerState& state);             // halves, at least 1/16
+
+// trunc(size x zoom).
+int zoomedSize(std::int32_t size, float zoom);
+
+struct WindowSize {
+    int width = 0;
+    int height = 0;
+};
+// Outer window size for the sprite at the current zoom (250 x 100 without a sprite).
+WindowSize fitWindowToSprite(const ViewerState& state);
+
+// "Lumetra: <spritePath>" with a sprite, else "Lumetra: No file open...".
+std::string setViewerTitle(const ViewerState& state);
+
+// Removes one leading and one trailing double quote, independently.
+std::string stripQuotes(std::string text);
+
+// 1000 / framesPerSecond, integer division.
+int timerPeriodMs(std::int32_t framesPerSecond);
+
+// The speed box's number: leading white space, an optional sign, digits up to the first
+// non-digit; no digits give 0. Saturates instead of overflowing.
+std::int32_t parseSpeed(const std::string& text);
+
+// The speed box's OK: stores a new positive rate. Returns whether the timer must be restarted.
+bool applySpeed(ViewerState& state, const std::string& text);
+
+// The Sprite Information box's five values, or their placeholders without a sprite.
+struct SpriteInformation {
+    std::string name;            // item 1001
+    std::string boundingRadius;  // item 1002, "%.3f"
+    std::string maximumSize;     // item 1003, "W x H"
+    std::string totalFrames;     // item 1004
+    std::string mode;            // item 1005
+};
+SpriteInformation spriteInformation(const ViewerState& state);
+
+// "Normal", "Additive", "Indexed Alpha", "Alpha Test", or "Unknown (N)".
+std::string modeDisplayName(std::int32_t transparencyMode);
+
+}  // namespace viewer

@@ -1,0 +1,1 @@
+// bitmap reading and checks
