@@ -10,6 +10,14 @@
 
 namespace viewer {
 
+// Flag byte of every display palette entry (the platform's "no collapse" palette flag).
+inline constexpr std::uint8_t kPaletteEntryFlag = 4;
+
+// Largest maxWidth or maxHeight a loaded sprite may have. The display size sizes the image every
+// draw fills (up to 4 bytes a pixel), so a damaged header must not be able to ask for gigabytes;
+// the compiler writes at most 256.
+inline constexpr std::int32_t kMaxDisplaySide = 4096;
+
 // One frame as the viewer holds it. Frames read from a frame group keep their group's number and
 // their interval; single frames have group -1.
 struct FrameNode {
@@ -38,9 +46,12 @@ struct LoadedSprite {
     std::int32_t displayHeight = 0;            // the header's maxHeight once loaded
 };
 
-// Parses a whole .spr file. Fails with a reason such as "not a sprite", "ends inside the palette",
-// "ends inside frame 3" or "bad frame size in frame 2"; the error's path is left empty.
-// Never allocates more than the input can fill.
+// Parses a whole .spr file. Fails with a reason such as "not a sprite", "ends inside the header",
+// "ends inside the palette", "ends inside frame 3", "bad frame size in frame 2 (-1 x 8)",
+// "bad group size in frame 4 (-3)", "bad palette size (-2)" or "bad maximum size (9000 x 8)";
+// frames are numbered from 1 as they appear in `frames`. The error's path is left empty.
+// Never allocates more than the input can fill. Frame groups (kind 1) are read whole and their
+// frames appended in file order; entries of any other kind become empty frames.
 sprite::Result<LoadedSprite> readSprite(std::span<const std::uint8_t> bytes);
 
 // Reads and parses a file; the error names the file. An empty path fails without touching the
