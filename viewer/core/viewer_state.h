@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "loaded_sprite.h"
 
@@ -16,6 +17,7 @@ inline constexpr int kMinWindowHeight = 100;
 inline constexpr int kWindowExtraWidth = 16;  // frame around the client area
 inline constexpr int kWindowExtraHeight = 64; // caption, menu bar and frame
 inline constexpr int kPlaybackTimerId = 1051;
+inline constexpr std::string_view kProgramName = "Lumetra";  // also the first window title
 
 // Everything the viewer window shows and steps, without the window. The window's timer, paint
 // and commands call the functions below; none of them needs a display.
@@ -25,7 +27,8 @@ struct ViewerState {
     // first frame wherever a frame is needed.
     std::optional<std::size_t> currentFrame;
     std::string spritePath;       // the path last asked for; shown in the title
-    std::string lastLoadError;    // why the last open failed; empty after a successful open
+    std::string lastLoadError;    // why the last open failed ("path: reason"); empty after a
+                                  // successful open and after an open of the empty path
     float zoom = 1.0f;            // a power of two from 1/16 to 16
     std::int32_t framesPerSecond = 10;
     bool advancing = true;        // every draw moves currentFrame on
@@ -34,7 +37,8 @@ struct ViewerState {
 };
 
 // Replaces the current sprite with the file at path (released first, whether or not the new one
-// loads); currentFrame goes to the first frame, or none.
+// loads); spritePath becomes path and currentFrame the first frame, or none. An empty path
+// leaves no sprite without touching the file system.
 void openSprite(ViewerState& state, const std::string& path);
 void closeSprite(ViewerState& state);
 
