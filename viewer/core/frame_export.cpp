@@ -1,1 +1,262 @@
 #include "frame_export.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "sprite/bitmap_format.h"
+#include "sprite/byte_io.h"
+#include "sprite/file_io.h"
+
+namespace viewer {
+
+namespace {
+
+constexpr std::string_view kBitmapExtension = ".BMP";
+constexpr std::string_view kScriptExtension = ".qc";
+constexpr std::uint16_t kBitmapPlanes = 1;
+constexpr std::uint16_t kBitmapBitsPerPixel = 8;
+
+#ifdef _WIN32
+constexpr std::string_view kPathSeparators = "/\\";
+#else
+constexpr std::string_view kPathSeparators = "/";
+#endif
+
+// Position just after the last separator: where the file name starts.
+std::size_t fileNameStart(const std::string& path) {
+    const std::size_t separator = path.find_last_of(kPathSeparators);
+    return separator == std::string::npos ? 0 : separator + 1;
+}
+
+bool fileNameHasDot(const std::string& path) {
+    return path.find('.', fileNameStart(path)) != std::string::npos;
+}
+
+// A keyword line of the script. A value without a keyword is written as its number, so the line
+// still ends and the game's compiler refuses it instead of silently building another sprite.
+std::string keywordLine(std::optional<std::string_view> keyword, std::int32_t value) {
+    return (keyword ? std::string(*keyword) : std::to_string(value)) + "\n";
+}
+
+// The script as written to disk. On Windows the file uses the platform's CRLF line ends, as a
+// text-mode write would; elsewhere the "\n" of scriptText stands.
+std::string scriptFileText(const std::string& text) {
+#ifdef _WIN32
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    for (char c : text) {
+        if (c == '\n') {
+            out += '\r';
+        }
+        out += c;
+    }
+    return out;
+#else
+    return text;
+#endif
+}
+
+std::optional<std::size_t> firstFrameOf(const LoadedSprite& sprite) {
+    return sprite.frames.empty() ? std::nullopt : std::optional<std::size_t>(0);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> frameBitmapBytes(std::span<const std::uint8_t> pixels, std::int32_t width,
+                                           std::int32_t height,
+                                           std::span<const std::uint8_t> paletteRgb) {
+    if (width < 0 || height < 0 ||
+        static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > pixels.size()) {
+        return {};
+    }
+    const auto w = static_cast<std::size_t>(width);
+    const auto h = static_cast<std::size_t>(height);
+    const std::size_t stride = sprite::bitmapStride(w);
+    const std::size_t imageSize = stride * h;
+
+    std::vector<std::uint8_t> out;
+    out.reserve(sprite::kBitmapPrelude + imageSize);
+    sprite::ByteWriter file(out);
+    file.u16(sprite::kBitmapSignature);
+    file.u32(static_cast<std::uint32_t>(imageSize + sprite::kBitmapPrelude));  // bfSize
+    file.u16(0);                                                               // bfReserved1
+    file.u16(0);                                                               // bfReserved2
+    file.u32(static_cast<std::uint32_t>(sprite::kBitmapPrelude));              // bfOffBits
+    file.u32(static_cast<std::uint32_t>(sprite::kBitmapInfoHeaderSize));       // biSize
+    file.i32(width);
+    file.i32(height);  // positive: rows bottom-up
+    file.u16(kBitmapPlanes);
+    file.u16(kBitmapBitsPerPixel);
+    file.u32(sprite::kCompressionNone);
+    file.u32(0);  // biSizeImage: 0 is allowed for uncompressed bitmaps
+    file.u32(0);  // biXPelsPerMeter
+    file.u32(0);  // biYPelsPerMeter
+    file.u32(static_cast<std::uint32_t>(sprite::kColourTableEntries));  // biClrUsed
+    file.u32(0);                                                        // biClrImportant
+
+    // Always a full table; colours the sprite does not have stay black.
+    const std::size_t colours = std::min(paletteRgb.size() / 3, sprite::kColourTableEntries);
+    for (std::size_t i = 0; i < colours; ++i) {
+        file.u8(paletteRgb[3 * i + 2]);
+        file.u8(paletteRgb[3 * i + 1]);
+        file.u8(paletteRgb[3 * i + 0]);
+        file.u8(0);
+    }
+    file.zeros(4 * (sprite::kColourTableEntries - colours));
+
+    // The bitmap's first row is the frame's bottom row; pad bytes are zero.
+    const std::size_t rowsStart = out.size();
+    out.resize(rowsStart + imageSize, 0);
+    for (std::size_t r = 0; r < h; ++r) {
+        if (w != 0) {
+            std::memcpy(out.data() + rowsStart + r * stride, pixels.data() + (h - 1 - r) * w, w);
+        }
+    }
+    return out;
+}
+
+sprite::Status writeFrameBitmap(const std::string& path, std::span<const std::uint8_t> pixels,
+                                std::int32_t width, std::int32_t height,
+                                std::span<const std::uint8_t> paletteRgb) {
+    if (pixels.empty()) {
+        return sprite::Error{path, "no pixels (an empty frame)"};
+    }
+    const std::vector<std::uint8_t> bytes = frameBitmapBytes(pixels, width, height, paletteRgb);
+    if (bytes.empty()) {
+        return sprite::Error{path, "bad frame size (" + std::to_string(width) + " x " +
+                                       std::to_string(height) + ")"};
+    }
+    return sprite::writeFileReplacing(path, bytes);
+}
+
+std::string exportBase(const std::string& chosenPath) {
+    const std::size_t dot = chosenPath.rfind('.');
+    if (dot == std::string::npos || dot < fileNameStart(chosenPath)) {
+        return chosenPath;
+    }
+    return chosenPath.substr(0, dot);
+}
+
+std::string proposedFrameName(const std::string& spritePath) {
+    if (spritePath.empty()) {
+        return spritePath;
+    }
+    return exportBase(spritePath) + std::string(kBitmapExtension);
+}
+
+std::string frameBitmapName(const std::string& base, int number) {
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%03d", number);
+    return base + digits + std::string(kBitmapExtension);
+}
+
+std::string scriptName(const std::string& base) { return base + std::string(kScriptExtension); }
+
+std::string fileNameOf(const std::string& path) { return path.substr(fileNameStart(path)); }
+
+std::string scriptText(const LoadedSprite& sprite, const std::string& base) {
+    const sprite::SpriteHeader& header = sprite.header;
+    std::string text;
+    text += "//\n// " + base + "\n//\n\n";
+    text += "$spritename    " + fileNameOf(base) + "\n";
+    text += "$type          " +
+            keywordLine(sprite::orientationName(header.orientation), header.orientation);
+    text += "$texture\t\t" +
+            keywordLine(sprite::transparencyModeName(header.transparencyMode),
+                        header.transparencyMode);
+    int number = 1;
+    for (const FrameNode& frame : sprite.frames) {
+        text += "$load\t\t" + fileNameOf(frameBitmapName(base, number++)) + "\n";
+        text += "$frame\t\t0   0   " + std::to_string(frame.width) + "   " +
+                std::to_string(frame.height) + "\n";
+    }
+    text += "\n\n";
+    return text;
+}
+
+ExportReport writeSequence(const LoadedSprite& sprite, const std::string& base, bool withScript) {
+    ExportReport report;
+    auto note = [&report](const std::string& path, const sprite::Status& status) {
+        if (status) {
+            report.written.push_back(path);
+        } else {
+            report.failures.push_back(status.error());
+        }
+    };
+    int number = 1;
+    for (const FrameNode& frame : sprite.frames) {
+        const std::string path = frameBitmapName(base, number++);
+        note(path, writeFrameBitmap(path, frame.pixels, frame.width, frame.height, sprite.paletteRgb));
+    }
+    if (withScript) {
+        const std::string path = scriptName(base);
+        const std::string text = scriptFileText(scriptText(sprite, base));
+        note(path, sprite::writeFileReplacing(
+                       path, std::span<const std::uint8_t>(
+                                 reinterpret_cast<const std::uint8_t*>(text.data()), text.size())));
+    }
+    return report;
+}
+
+ExportReport saveFrame(ViewerState& state, ExportQuestions& questions) {
+    ExportReport report;
+    if (!state.currentSprite) {
+        return report;
+    }
+    state.dialogPath = proposedFrameName(state.spritePath);
+    const std::optional<std::string> chosen =
+        questions.askSavePath(std::string(kSaveFrameTitle), state.dialogPath);
+    if (!chosen) {
+        report.cancelled = true;
+        return report;
+    }
+    state.dialogPath = *chosen;
+    // Playback may have moved on while the dialog was open; the frame saved is the one current now.
+    const LoadedSprite& sprite = *state.currentSprite;
+    if (!state.currentFrame || *state.currentFrame >= sprite.frames.size()) {
+        state.currentFrame = firstFrameOf(sprite);
+    }
+    if (!state.currentFrame) {
+        return report;
+    }
+    if (!fileNameHasDot(state.dialogPath)) {
+        state.dialogPath += kBitmapExtension;
+    }
+    const FrameNode& frame = sprite.frames[*state.currentFrame];
+    const sprite::Status status = writeFrameBitmap(state.dialogPath, frame.pixels, frame.width,
+                                                   frame.height, sprite.paletteRgb);
+    if (status) {
+        report.written.push_back(state.dialogPath);
+    } else {
+        report.failures.push_back(status.error());
+    }
+    return report;
+}
+
+ExportReport saveSequence(ViewerState& state, ExportQuestions& questions) {
+    ExportReport report;
+    if (!state.currentSprite) {
+        return report;
+    }
+    const std::optional<std::string> chosen =
+        questions.askSavePath(std::string(kSaveSequenceTitle), state.dialogPath);
+    if (!chosen) {
+        report.cancelled = true;
+        return report;
+    }
+    state.dialogPath = *chosen;
+    const ScriptAnswer answer = questions.askScript();
+    if (answer == ScriptAnswer::cancel) {
+        // Nothing is written, and the chosen path is kept uncut.
+        report.cancelled = true;
+        return report;
+    }
+    state.dialogPath = exportBase(state.dialogPath);
+    report = writeSequence(*state.currentSprite, state.dialogPath, answer == ScriptAnswer::yes);
+    // Playback resumes from the first frame.
+    state.currentFrame = firstFrameOf(*state.currentSprite);
+    return report;
+}
+
+}  // namespace viewer

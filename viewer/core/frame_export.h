@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "loaded_sprite.h"
@@ -11,6 +12,14 @@
 #include "viewer_state.h"
 
 namespace viewer {
+
+// Texts of the export's dialogs and question box.
+inline constexpr std::string_view kSaveFrameTitle = "Save Frame...";
+inline constexpr std::string_view kSaveSequenceTitle = "Save Sequence...";
+inline constexpr std::string_view kBitmapFilterName = "Bitmap (*.BMP)";
+inline constexpr std::string_view kBitmapFilterPattern = "*.BMP";
+inline constexpr std::string_view kScriptQuestion = "Create \".qc\" script file?";
+inline constexpr std::string_view kScriptQuestionCaption = "Save sequence...";
 
 // An 8-bit bottom-up bitmap of one frame: 1078-byte prelude with 256 colour-table entries
 // (entries past the palette are black), rows padded to a multiple of 4 bytes with zeros.
@@ -40,7 +49,10 @@ std::string scriptName(const std::string& base);
 // The part of a path after its last separator.
 std::string fileNameOf(const std::string& path);
 
-// The whole .qc script for the sprite with bitmaps named after base, "\n" line ends.
+// The whole .qc script for the sprite with bitmaps named after base, "\n" line ends. An
+// orientation or mode without a keyword is written as its number, ending its line. The file
+// written by writeSequence has these "\n" line ends, except on Windows, where it has CRLF as a
+// text-mode write there would give.
 std::string scriptText(const LoadedSprite& sprite, const std::string& base);
 
 // What one export left unwritten.
@@ -70,9 +82,13 @@ public:
     virtual ScriptAnswer askScript() = 0;
 };
 
-// The Save BMP command.
+// The Save BMP command. Proposes proposedFrameName(spritePath) in dialogPath; after the dialog,
+// dialogPath holds the chosen path (with ".BMP" appended when its file name has no '.'), which
+// receives the current frame (the first when none). Cancel writes nothing.
 ExportReport saveFrame(ViewerState& state, ExportQuestions& questions);
-// The Save sequence command.
+// The Save sequence command. Starts the dialog from dialogPath, asks about the script, then cuts
+// dialogPath to exportBase and writes as writeSequence does; currentFrame goes back to the first
+// frame. Cancel in either question writes nothing and leaves dialogPath uncut.
 ExportReport saveSequence(ViewerState& state, ExportQuestions& questions);
 
 }  // namespace viewer
