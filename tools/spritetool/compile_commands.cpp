@@ -1,7 +1,126 @@
-// compile and check
+// compile and check: the wizard's checks and compiler for batch work.
+#include <optional>
+#include <ostream>
+#include <string>
+
 #include "commands.h"
+#include "sprite/sprite_format.h"
+#include "wizard/compiler/bitmap.h"
+#include "wizard/compiler/compiler.h"
 
 namespace spritetool {
-int runCompile(const Args&, Streams io) { return usageError(io, "compile is not available yet"); }
-int runCheck(const Args&, Streams io) { return usageError(io, "check is not available yet"); }
+
+namespace {
+
+bool isOption(const std::string& arg) { return arg.size() > 1 && arg[0] == '-'; }
+
+// Checks the files as one wizard run of picking them into an empty list: the first file fixes
+// the reference palette. Refused files go to err as "PATH: reason", accepted ones to out when
+// asked. Returns whether all were accepted.
+bool checkAll(const Args& files, Streams io, bool reportAccepted) {
+    compiler::CheckRun run;
+    bool allAccepted = true;
+    for (const std::string& path : files) {
+        const compiler::BitmapReason reason = run.checkFile(path);
+        if (reason == compiler::BitmapReason::accepted) {
+            if (reportAccepted) {
+                io.out << path << ": " << compiler::reasonText(reason) << '\n';
+            }
+            continue;
+        }
+        allAccepted = false;
+        io.out.flush();  // keeps the lines in file order when both streams go to one terminal
+        io.err << path << ": " << compiler::reasonText(reason) << '\n';
+    }
+    return allAccepted;
+}
+
+}  // namespace
+
+int runCompile(const Args& args, Streams io) {
+    // The wizard's default choice.
+    sprite::TransparencyMode mode = sprite::TransparencyMode::additive;
+    std::optional<std::string> output;
+    Args inputs;
+    bool optionsDone = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (optionsDone || !isOption(arg)) {
+            inputs.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsDone = true;
+        } else if (arg == "--help" || arg == "-h") {
+            printUsage(io.out);
+            return kExitOk;
+        } else if (arg == "--mode" || arg.starts_with("--mode=")) {
+            std::string keyword;
+            if (arg == "--mode") {
+                if (++i == args.size()) {
+                    return usageError(io, "compile: --mode needs a value");
+                }
+                keyword = args[i];
+            } else {
+                keyword = arg.substr(std::string("--mode=").size());
+            }
+            const std::optional<sprite::TransparencyMode> parsed =
+                sprite::parseTransparencyMode(keyword);
+            if (!parsed) {
+                return usageError(io, "compile: unknown mode '" + keyword + "'");
+            }
+            mode = *parsed;
+        } else if (arg == "-o") {
+            if (++i == args.size()) {
+                return usageError(io, "compile: -o needs a file name");
+            }
+            if (output) {
+                return usageError(io, "compile: -o given twice");
+            }
+            output = args[i];
+        } else {
+            return usageError(io, "compile: unknown option '" + arg + "'");
+        }
+    }
+    if (!output) {
+        return usageError(io, "compile: no output file (-o OUT.spr)");
+    }
+    if (inputs.empty()) {
+        return usageError(io, "compile: no input bitmaps");
+    }
+    if (!checkAll(inputs, io, false)) {
+        io.err << "spritetool: " << *output << ": not written\n";
+        return kExitFailed;
+    }
+    const sprite::Status status = compiler::compileSprite(inputs, mode, *output);
+    if (!status) {
+        io.err << status.error().text() << '\n';
+        return kExitFailed;
+    }
+    io.out << *output << ": " << inputs.size() << (inputs.size() == 1 ? " frame" : " frames")
+           << ", " << *sprite::transparencyModeName(static_cast<std::int32_t>(mode)) << '\n';
+    return kExitOk;
+}
+
+int runCheck(const Args& args, Streams io) {
+    Args files;
+    bool optionsDone = false;
+    for (const std::string& arg : args) {
+        if (optionsDone || !isOption(arg)) {
+            files.push_back(arg);
+        } else if (arg == "--") {
+            optionsDone = true;
+        } else if (arg == "--help" || arg == "-h") {
+            printUsage(io.out);
+            return kExitOk;
+        } else {
+            return usageError(io, "check: unknown option '" + arg + "'");
+        }
+    }
+    if (files.empty()) {
+        return usageError(io, "check: no bitmaps given");
+    }
+    return checkAll(files, io, true) ? kExitOk : kExitFailed;
+}
+
 }  // namespace spritetool

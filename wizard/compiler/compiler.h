@@ -16,7 +16,8 @@ sprite::Status compileSprite(const std::vector<std::string>& frameList, sprite::
                              const std::string& outputPath);
 
 // The folder part of a path: the text before its last separator ('/', and '\' on Windows);
-// "/" for a file directly in the root; empty when there is no separator.
+// "/" for a file directly in the root; empty when there is no separator. The wizard stores
+// folderOf(output path) as its remembered save folder after every compile, failed or not.
 std::string folderOf(const std::string& path);
 
 }  // namespace compiler

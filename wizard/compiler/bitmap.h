@@ -1,0 +1,121 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sprite/bitmap_format.h"
+
+namespace compiler {
+
+// Largest side of a sprite frame, in pixels.
+inline constexpr std::int32_t kMaxSide = 256;
+inline constexpr std::uint16_t kRequiredBitsPerPixel = 8;
+
+// Why a bitmap is refused, or accepted. The four tests of every picked file come first, in this
+// order; the other refusals cover files the compiler could not read correctly.
+enum class BitmapReason {
+    accepted,
+    // Refused before the four tests.
+    cannotOpen,
+    tooShort,  // shorter than its headers and colour table
+    // The four tests, in the order they are made.
+    tooLarge,          // a side above 256 (also a top-down height below -256)
+    notMultipleOf8,    // a side whose lowest three bits are not all zero
+    not256Colours,     // bits per pixel other than 8
+    differentPalette,  // colour table differs from the reference in any byte
+    // Refused after the four tests.
+    unsupportedHeader,       // information header neither 40, 108 nor 124 bytes
+    tooManyColours,          // colours used above 256
+    unsupportedCompression,  // neither uncompressed nor 8-bit run-length encoded
+    emptyOrMirrored,         // width or height 0, or a negative width
+    misplacedPixels,         // pixel-data offset inside the headers or colour table
+    pixelsCutShort,          // uncompressed rows run past the end of the file
+    damagedRunLengths,       // run-length data that leaves its row or image, or ends early
+};
+
+// The text shown after the file's path, e.g. "not 256 colors... not loading.".
+std::string_view reasonText(BitmapReason reason);
+
+// A colour table as a bitmap stores it: 256 entries of blue, green, red, unused. Tables of fewer
+// entries are followed by zero entries up to 256.
+using ColourTable = std::array<std::uint8_t, sprite::kColourTableSize>;
+
+// Where the parts of a bitmap are, from its two headers, with values as stored.
+struct BitmapLayout {
+    std::uint32_t pixelOffset = 0;  // file header: start of the pixel data
+    std::uint32_t infoSize = 0;     // first field of the information header
+    std::int32_t width = 0;
+    std::int32_t height = 0;  // negative: rows stored top-down
+    std::uint16_t bitsPerPixel = 0;
+    std::uint32_t compression = 0;
+    std::uint32_t coloursUsed = 0;  // 0 means 256
+    // Start of the colour table: right after the information header for the header sizes read
+    // here, else at 54, where the 40-byte header puts it.
+    std::size_t tableOffset = sprite::kColourTableOffset;
+    std::size_t tableEntries = sprite::kColourTableEntries;  // stored entries, at most 256 read
+
+    std::size_t tableEnd() const { return tableOffset + 4 * tableEntries; }
+};
+
+// The layout, or none when the file is too short to hold its headers and colour table.
+std::optional<BitmapLayout> readBitmapLayout(std::span<const std::uint8_t> file);
+
+// The file's colour table, padded to 256 entries; none when the file is too short to hold it.
+// The first file of a run of picking files into an empty list gives the run's reference palette;
+// for a non-empty list it comes from the file of the first list entry.
+std::optional<ColourTable> referencePalette(std::span<const std::uint8_t> file);
+
+// Palette entry 255 as red | green << 8 | blue << 16: the colour alphatest makes transparent.
+std::uint32_t transparentColour(const ColourTable& table);
+
+// Accepted, or the first reason to refuse the file. No side effects.
+BitmapReason checkBitmap(std::span<const std::uint8_t> file, const ColourTable& referencePalette);
+
+// A decoded 8-bit bitmap.
+struct Bitmap {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    ColourTable colours{};
+    std::vector<std::uint8_t> pixels;  // width x height palette indices, top row first
+};
+
+// Everything about the file's form that decoding needs: headers and colour table present, a
+// known header size, at most 256 colours, sides from 1 to 256, 8 bits per pixel, a known
+// compression, a pixel-data offset after the colour table and, uncompressed, every row inside the
+// file. The sides are bounded so that decoding never needs more than one 256 x 256 frame. Does
+// not make the multiple-of-8 and palette tests; run-length data is judged by decodePixels.
+BitmapReason checkForm(std::span<const std::uint8_t> file, const BitmapLayout& layout);
+
+// Decodes the pixels of a file that passed checkForm into out (width x |height| bytes, top row
+// first). Pixels that run-length data skips stay 0. Nothing outside out is ever written.
+BitmapReason decodePixels(std::span<const std::uint8_t> file, const BitmapLayout& layout,
+                          std::span<std::uint8_t> out);
+
+// checkForm and decodePixels in one; out is filled only when the file is accepted.
+BitmapReason readBitmap(std::span<const std::uint8_t> file, Bitmap& out);
+
+// The checks of one run of picking files. The first file that holds a colour table fixes the
+// reference palette (whether or not it passes), unless the run starts with one, as it does when
+// files are added to a non-empty list.
+class CheckRun {
+public:
+    CheckRun() = default;
+    explicit CheckRun(const ColourTable& reference) : m_reference(reference) {}
+
+    BitmapReason check(std::span<const std::uint8_t> file);
+    // Reads the whole file; cannotOpen when it cannot be read.
+    BitmapReason checkFile(const std::string& path);
+
+    const std::optional<ColourTable>& reference() const { return m_reference; }
+
+private:
+    std::optional<ColourTable> m_reference;
+};
+
+}  // namespace compiler
