@@ -62,9 +62,9 @@ std::optional<Error> readFrameGroup(ByteReader& in, LoadedSprite& sprite, std::i
         return failure("bad group size in " + frameText(first) + " (" + std::to_string(count) +
                        ")");
     }
-    // Each frame of the group takes at least its interval and its head.
-    constexpr std::size_t kLeastPerFrame = 4 + sprite::kFrameHeadSize;
-    if (static_cast<std::size_t>(count) > in.remaining() / kLeastPerFrame) {
+    // The intervals are viewed in place, not copied, and each frame is checked as it is read, so
+    // a huge count costs nothing before the file runs out.
+    if (static_cast<std::size_t>(count) > in.remaining() / 4) {
         return failure("ends inside " + frameText(first));
     }
     const std::span<const std::uint8_t> intervals = in.bytes(4 * static_cast<std::size_t>(count));
@@ -133,10 +133,11 @@ sprite::Result<LoadedSprite> readSprite(std::span<const std::uint8_t> bytes) {
     sprite.paletteRgb.assign(rgb.begin(), rgb.end());
     expandPalette(sprite);
 
-    // Every entry takes at least its kind word, so the count read from the header never reserves
-    // more than the rest of the file could fill.
+    // The count comes from the file: room is made only for the single frames the rest of the
+    // file could hold, and any further entries grow the list as they are actually read.
     const std::int32_t entries = std::max(sprite.header.frameCount, 0);
-    sprite.frames.reserve(std::min(static_cast<std::size_t>(entries), in.remaining() / 4));
+    sprite.frames.reserve(
+        std::min(static_cast<std::size_t>(entries), in.remaining() / sprite::kFrameRecordOverhead));
     for (std::int32_t entry = 0; entry < entries; ++entry) {
         const std::int32_t kind = in.i32();
         if (!in.ok()) {
