@@ -1,0 +1,38 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "viewer/core/frame_export.h"
+
+class QWidget;
+
+namespace viewer::ui {
+
+// What the viewer window asks of the desktop: the file dialogs, the script question and message
+// boxes. The window runs on QtPlatformServices; tests hand it a double that answers at once.
+// Paths are 8-bit strings in the file system's encoding, as the viewer's core keeps them.
+class PlatformServices : public viewer::ExportQuestions {
+public:
+    // The Open dialog ("Open Sprite...", sprite files or all files); none when cancelled.
+    virtual std::optional<std::string> askOpenPath() = 0;
+    // A message box with an OK button.
+    virtual void showMessage(const std::string& caption, const std::string& text) = 0;
+};
+
+// The real dialogs, owned by the window they are shown over.
+class QtPlatformServices final : public PlatformServices {
+public:
+    explicit QtPlatformServices(QWidget* owner) : m_owner(owner) {}
+
+    std::optional<std::string> askOpenPath() override;
+    std::optional<std::string> askSavePath(const std::string& title,
+                                           const std::string& initialPath) override;
+    viewer::ScriptAnswer askScript() override;
+    void showMessage(const std::string& caption, const std::string& text) override;
+
+private:
+    QWidget* m_owner;  // not owned
+};
+
+}  // namespace viewer::ui

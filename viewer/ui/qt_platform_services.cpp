@@ -1,0 +1,113 @@
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "platform_services.h"
+#include "viewer_dialogs.h"
+
+namespace viewer::ui {
+
+namespace {
+
+QString fromLocalPath(const std::string& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+std::string toLocalPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+// The dialog's file-name field starts from a whole path, as the shared path buffer did: its folder
+// becomes the dialog's folder and its file name the proposed name.
+void startFrom(QFileDialog& dialog, const std::string& initialPath) {
+    if (initialPath.empty()) {
+        return;
+    }
+    const QFileInfo info(fromLocalPath(initialPath));
+    if (info.dir().exists()) {
+        dialog.setDirectory(info.dir());
+    }
+    dialog.selectFile(info.fileName());
+}
+
+std::optional<std::string> run(QFileDialog& dialog) {
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return toLocalPath(dialog.selectedFiles().constFirst());
+}
+
+}  // namespace
+
+std::optional<std::string> QtPlatformServices::askOpenPath() {
+    QFileDialog dialog(m_owner);
+    configureOpenDialog(dialog);
+    return run(dialog);
+}
+
+std::optional<std::string> QtPlatformServices::askSavePath(const std::string& title,
+                                                           const std::string& initialPath) {
+    QFileDialog dialog(m_owner);
+    configureSaveDialog(dialog, QString::fromStdString(title));
+    startFrom(dialog, initialPath);
+    return run(dialog);
+}
+
+viewer::ScriptAnswer QtPlatformServices::askScript() {
+    QMessageBox box(m_owner);
+    configureScriptQuestion(box);
+    switch (box.exec()) {
+        case QMessageBox::Yes:
+            return viewer::ScriptAnswer::yes;
+        case QMessageBox::No:
+            return viewer::ScriptAnswer::no;
+        default:
+            return viewer::ScriptAnswer::cancel;
+    }
+}
+
+void QtPlatformServices::showMessage(const std::string& caption, const std::string& text) {
+    QMessageBox box(QMessageBox::Warning, QString::fromStdString(caption),
+                    fromLocalPath(text), QMessageBox::Ok, m_owner);
+    box.exec();
+}
+
+void configureOpenDialog(QFileDialog& dialog) {
+    dialog.setWindowTitle(QStringLiteral("Open Sprite..."));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    configureFilters(dialog, {QStringLiteral("Half-Life Sprites (*.SPR)"),
+                              QStringLiteral("All files (*.*)")});
+}
+
+void configureSaveDialog(QFileDialog& dialog, const QString& title) {
+    dialog.setWindowTitle(title);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // An existing folder, and a question before an existing file is replaced; no default suffix:
+    // the export adds ".BMP" itself where the name has none.
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
+    dialog.setDefaultSuffix(QString());
+    configureFilters(dialog, {QStringLiteral("Bitmap (*.BMP)")});
+}
+
+void configureFilters(QFileDialog& dialog, const QStringList& filters) {
+    // Qt's own dialog on every desktop, so that the patterns behave the same everywhere: sprites
+    // and bitmaps are named in any case (fire.spr beside FIRE.SPR), and a case-sensitive file
+    // system must not hide the lower-case ones behind "*.SPR".
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setNameFilters(filters);
+    dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+}
+
+void configureScriptQuestion(QMessageBox& box) {
+    box.setIcon(QMessageBox::Question);
+    box.setWindowTitle(QStringLiteral("Save sequence..."));
+    box.setText(QStringLiteral("Create \".qc\" script file?"));
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::Cancel);
+}
+
+}  // namespace viewer::ui

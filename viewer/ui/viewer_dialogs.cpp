@@ -1,0 +1,188 @@
+#include "viewer_dialogs.h"
+
+#include <QFile>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+
+#include "icons.h"
+
+namespace viewer::ui {
+
+namespace {
+
+// The template fonts; where they are missing the metric-compatible faces stand in.
+QFont aboutFont() {
+    QFont font;
+    font.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
+    font.setPointSize(10);
+    return font;
+}
+
+QFont smallDialogFont() {
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                      QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
+    font.setPointSize(8);
+    return font;
+}
+
+// Every text item shows its text as it stands: the placeholders look like markup ("<Type>") and a
+// sprite's path may hold '<' or '&'.
+QLabel* addText(QWidget* dialog, const DialogUnits& units, const QString& text, QRect area,
+                Qt::Alignment alignment, const char* objectName = nullptr) {
+    auto* label = new QLabel(text, dialog);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(alignment | Qt::AlignTop);
+    label->setGeometry(units.rect(area.x(), area.y(), area.width(), area.height()));
+    if (objectName != nullptr) {
+        label->setObjectName(QString::fromLatin1(objectName));
+    }
+    return label;
+}
+
+QPushButton* addOkButton(QDialog* dialog, const DialogUnits& units, QRect area) {
+    auto* ok = new QPushButton(QStringLiteral("OK"), dialog);
+    ok->setObjectName(QStringLiteral("item1"));
+    ok->setDefault(true);
+    ok->setGeometry(units.rect(area.x(), area.y(), area.width(), area.height()));
+    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    return ok;
+}
+
+void setFixedTemplateSize(QDialog* dialog, const DialogUnits& units, int width, int height) {
+    dialog->setFixedSize(units.size(width, height));
+    // A fixed-size box with a caption and a close button, like the templates' modal frame.
+    dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                           Qt::MSWindowsFixedSizeDialogHint);
+}
+
+}  // namespace
+
+DialogUnits::DialogUnits(const QFont& font) {
+    const QFontMetrics metrics(font);
+    const QString alphabet =
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    // The average width of the letters, rounded, is the platform's horizontal base unit.
+    m_baseX = (metrics.horizontalAdvance(alphabet) / 26 + 1) / 2;
+    m_baseY = metrics.height();
+}
+
+QRect DialogUnits::rect(int left, int top, int width, int height) const {
+    return {left * m_baseX / 4, top * m_baseY / 8, width * m_baseX / 4, height * m_baseY / 8};
+}
+
+QSize DialogUnits::size(int width, int height) const {
+    return {width * m_baseX / 4, height * m_baseY / 8};
+}
+
+AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("dialog103"));
+    setWindowTitle(QStringLiteral("About the Lumetra"));
+    setFont(aboutFont());
+    const DialogUnits units(font());
+    setFixedTemplateSize(this, units, 238, 165);
+
+    for (const QRect& area : {QRect(7, 0, 222, 48), QRect(7, 50, 222, 91)}) {
+        auto* frame = new QFrame(this);
+        frame->setFrameShape(QFrame::Box);
+        frame->setFrameShadow(QFrame::Sunken);
+        frame->setGeometry(units.rect(area.x(), area.y(), area.width(), area.height()));
+    }
+
+    auto* icon = new QLabel(this);
+    icon->setObjectName(QStringLiteral("item109"));
+    icon->setPixmap(largeProgramIcon());
+    const QRect iconArea = units.rect(18, 16, 0, 0);
+    icon->setGeometry(iconArea.x(), iconArea.y(), 32, 32);
+
+    // The template's version line is a format; it is filled once when the box opens.
+    QLabel* version =
+        addText(this, units, QStringLiteral("Lumetra Version %.2f, a sprite viewer"),
+                QRect(52, 10, 166, 8), Qt::AlignHCenter, "item1002");
+    version->setText(
+        QString::asprintf(version->text().toLatin1().constData(), double{kProgramVersion}));
+
+    addText(this, units, QStringLiteral("Copyright (C) 2001 Emberline"), QRect(68, 22, 134, 8),
+            Qt::AlignHCenter);
+    addText(this, units, QStringLiteral("www.emberline.example"), QRect(74, 34, 123, 8),
+            Qt::AlignHCenter);
+    QLabel* request = addText(this, units,
+                              QStringLiteral("If you are happy with this product, and are in a "
+                                             "particularly generous mood, send donations to:"),
+                              QRect(12, 58, 198, 18), Qt::AlignLeft);
+    request->setWordWrap(true);
+    const QStringList address = {QStringLiteral("Emberline"), QStringLiteral("1 Example Street"),
+                                 QStringLiteral("Example Town"),
+                                 QStringLiteral("donations@emberline.example")};
+    for (int line = 0; line < address.size(); ++line) {
+        addText(this, units, address.at(line), QRect(40, 80 + 10 * line, 170, 8), Qt::AlignLeft);
+    }
+    addText(this, units, QStringLiteral("(Well, it's worth a shot...)"), QRect(12, 125, 85, 8),
+            Qt::AlignLeft);
+    addOkButton(this, units, QRect(199, 147, 30, 11));
+}
+
+SpeedDialog::SpeedDialog(std::int32_t framesPerSecond, QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("dialog130"));
+    setWindowTitle(QStringLiteral("Display speed"));
+    setFont(smallDialogFont());
+    const DialogUnits units(font());
+    setFixedTemplateSize(this, units, 118, 47);
+
+    addOkButton(this, units, QRect(34, 25, 50, 14));
+    addText(this, units, QStringLiteral("Frames per Second:"), QRect(5, 7, 68, 8),
+            Qt::AlignRight);
+    m_field = new QLineEdit(QString::number(framesPerSecond), this);
+    m_field->setObjectName(QStringLiteral("item1000"));
+    m_field->setGeometry(units.rect(79, 5, 31, 14));
+    // Digits only, as typed or pasted; an empty field is allowed and counts as no change.
+    m_field->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_field));
+    m_field->selectAll();
+    m_field->setFocus();
+}
+
+QString SpeedDialog::text() const { return m_field->text(); }
+
+SpriteInformationDialog::SpriteInformationDialog(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("dialog131"));
+    setWindowTitle(QStringLiteral("Sprite Information..."));
+    setFont(smallDialogFont());
+    const DialogUnits units(font());
+    setFixedTemplateSize(this, units, 333, 77);
+
+    addOkButton(this, units, QRect(276, 56, 50, 14));
+    addText(this, units, QStringLiteral("Sprite name:"), QRect(34, 11, 46, 8), Qt::AlignRight);
+    addText(this, units, QStringLiteral("Bounding radius:"), QRect(188, 25, 59, 8),
+            Qt::AlignRight);
+    addText(this, units, QStringLiteral("Maximum size:"), QRect(30, 25, 50, 8), Qt::AlignRight);
+    addText(this, units, QStringLiteral("Total frames:"), QRect(36, 40, 44, 8), Qt::AlignRight);
+    addText(this, units, QStringLiteral("Transparency mode:"), QRect(15, 55, 65, 8),
+            Qt::AlignRight);
+    m_name = addText(this, units, QStringLiteral("<Sprite name>"), QRect(90, 11, 230, 8),
+                     Qt::AlignLeft, "item1001");
+    m_radius = addText(this, units, QStringLiteral("<Bounding radius>"), QRect(257, 25, 59, 8),
+                       Qt::AlignLeft, "item1002");
+    m_size = addText(this, units, QStringLiteral("<Maximum size, \"X x Y\">"),
+                     QRect(90, 25, 80, 8), Qt::AlignLeft, "item1003");
+    m_frames = addText(this, units, QStringLiteral("<Total frames>"), QRect(90, 40, 48, 8),
+                       Qt::AlignLeft, "item1004");
+    m_mode = addText(this, units, QStringLiteral("<Type>"), QRect(90, 55, 86, 8), Qt::AlignLeft,
+                     "item1005");
+}
+
+void SpriteInformationDialog::fill(const viewer::SpriteInformation& information) {
+    // The name is a path in the file system's encoding; the numbers and the mode are ASCII.
+    m_name->setText(QFile::decodeName(QByteArray::fromStdString(information.name)));
+    m_radius->setText(QString::fromStdString(information.boundingRadius));
+    m_size->setText(QString::fromStdString(information.maximumSize));
+    m_frames->setText(QString::fromStdString(information.totalFrames));
+    m_mode->setText(QString::fromStdString(information.mode));
+}
+
+}  // namespace viewer::ui

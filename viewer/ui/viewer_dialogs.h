@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QDialog>
+#include <QFont>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include "viewer/core/viewer_state.h"
+
+class QFileDialog;
+class QLabel;
+class QLineEdit;
+class QMessageBox;
+class QPushButton;
+
+namespace viewer::ui {
+
+// The program's version, as the About box shows it: a float shown with two decimals.
+inline constexpr float kProgramVersion = 1.05f;
+
+// Dialog templates give positions in dialog units: a quarter of the font's average character
+// width across, an eighth of its height down. Laying the items out in those units keeps each
+// box's proportions whatever font the desktop substitutes.
+class DialogUnits {
+public:
+    explicit DialogUnits(const QFont& font);
+    QRect rect(int left, int top, int width, int height) const;
+    QSize size(int width, int height) const;
+
+private:
+    int m_baseX;  // pixels per 4 horizontal units
+    int m_baseY;  // pixels per 8 vertical units
+};
+
+// Dialog 103: "About the Lumetra". Item 1002 holds the version line.
+class AboutDialog final : public QDialog {
+    Q_OBJECT
+public:
+    explicit AboutDialog(QWidget* parent = nullptr);
+};
+
+// Dialog 130: "Display speed". Item 1000 is the rate field, digits only.
+class SpeedDialog final : public QDialog {
+    Q_OBJECT
+public:
+    SpeedDialog(std::int32_t framesPerSecond, QWidget* parent = nullptr);
+    // The field's text as it stood when OK was pressed.
+    QString text() const;
+
+private:
+    QLineEdit* m_field;  // owned by the dialog
+};
+
+// Dialog 131: "Sprite Information...". Items 1001 to 1005 show placeholders until filled.
+class SpriteInformationDialog final : public QDialog {
+    Q_OBJECT
+public:
+    explicit SpriteInformationDialog(QWidget* parent = nullptr);
+    void fill(const viewer::SpriteInformation& information);
+
+private:
+    QLabel* m_name;  // all owned by the dialog
+    QLabel* m_radius;
+    QLabel* m_size;
+    QLabel* m_frames;
+    QLabel* m_mode;
+};
+
+// The set-up of the real file dialogs and the script question, apart from running them so that
+// tests can look at them.
+void configureOpenDialog(QFileDialog& dialog);
+void configureSaveDialog(QFileDialog& dialog, const QString& title);
+void configureFilters(QFileDialog& dialog, const QStringList& filters);
+void configureScriptQuestion(QMessageBox& box);
+
+}  // namespace viewer::ui
