@@ -168,16 +168,18 @@ std::optional<BitmapLayout> readBitmapLayout(std::span<const std::uint8_t> file)
     if (!in.ok()) {
         return std::nullopt;
     }
-    if (knownInfoSize(layout.infoSize)) {
-        layout.tableOffset = sprite::kBitmapFileHeaderSize + layout.infoSize;
-    }
     // 0 colours used means 256; a count above 256 is refused later, and only 256 are compared.
     if (layout.coloursUsed > 0 && layout.coloursUsed < sprite::kColourTableEntries) {
         layout.tableEntries = layout.coloursUsed;
     }
-    if (file.size() < layout.tableEnd()) {
+    // 64-bit, since the header size may be anything up to 4 GiB.
+    const std::uint64_t tableOffset = layout.infoSize > sprite::kBitmapInfoHeaderSize
+                                          ? std::uint64_t{sprite::kBitmapFileHeaderSize} + layout.infoSize
+                                          : std::uint64_t{sprite::kColourTableOffset};
+    if (file.size() < tableOffset + 4 * layout.tableEntries) {
         return std::nullopt;
     }
+    layout.tableOffset = static_cast<std::size_t>(tableOffset);
     return layout;
 }
 

@@ -55,8 +55,8 @@ struct BitmapLayout {
     std::uint16_t bitsPerPixel = 0;
     std::uint32_t compression = 0;
     std::uint32_t coloursUsed = 0;  // 0 means 256
-    // Start of the colour table: right after the information header for the header sizes read
-    // here, else at 54, where the 40-byte header puts it.
+    // Start of the colour table: right after the information header, or at 54 when the header
+    // claims fewer than 40 bytes (such a file is refused after the four tests).
     std::size_t tableOffset = sprite::kColourTableOffset;
     std::size_t tableEntries = sprite::kColourTableEntries;  // stored entries, at most 256 read
 
