@@ -188,8 +188,13 @@ void ViewerWindow::openSpriteFile(const std::string& path) {
     m_presentation.releaseSpriteImage();
     viewer::openSprite(m_state, m_state.spritePath);
     m_presentation.prepareSpriteImage(m_state.currentSprite ? &*m_state.currentSprite : nullptr);
-    applyWindowState(true);
+    applyWindowState(false);
     fillBackground();
+    // The file dialog (or the drop) has just covered the window, so the platform paints it again
+    // whether or not its size changed.
+    if (isVisible()) {
+        requestPaint();
+    }
 }
 
 void ViewerWindow::speedCommand() {

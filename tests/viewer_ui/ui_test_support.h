@@ -1,0 +1,99 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QColor>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "viewer/ui/platform_services.h"
+
+namespace viewer::ui::test {
+
+using Rgb = std::array<std::uint8_t, 3>;
+
+struct FixtureFrame {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::vector<std::uint8_t> pixels;  // rows top first
+    std::int32_t kind = 0;             // not 0: only the kind word is written
+
+    static FixtureFrame solid(std::int32_t width, std::int32_t height, std::uint8_t index);
+};
+
+// A .spr file written field by field, little-endian.
+struct FixtureSprite {
+    std::int32_t orientation = 2;
+    std::int32_t mode = 0;
+    float boundingRadius = 0.0f;
+    std::int32_t maxWidth = 0;
+    std::int32_t maxHeight = 0;
+    std::optional<std::int32_t> frameCount;  // none: the number of frames
+    std::vector<Rgb> palette = std::vector<Rgb>(256, Rgb{0, 0, 0});
+    std::vector<FixtureFrame> frames;
+
+    std::vector<std::uint8_t> bytes() const;
+    // Writes the sprite into dir under name; returns the path in the file system's encoding.
+    std::string writeTo(const QTemporaryDir& dir, const QString& name) const;
+};
+
+QRgb rgbOf(const Rgb& colour);
+
+// Answers every question of the window at once, from queues the test fills, and records what
+// was asked. An empty queue answers cancel.
+class FakeServices final : public PlatformServices {
+public:
+    std::optional<std::string> askOpenPath() override;
+    std::optional<std::string> askSavePath(const std::string& title,
+                                           const std::string& initialPath) override;
+    viewer::ScriptAnswer askScript() override;
+    void showMessage(const std::string& caption, const std::string& text) override;
+
+    std::deque<std::string> openAnswers;
+    std::deque<std::string> saveAnswers;
+    std::deque<viewer::ScriptAnswer> scriptAnswers;
+
+    struct SaveQuestion {
+        std::string title;
+        std::string initialPath;
+    };
+    std::vector<SaveQuestion> saveQuestions;
+    int openQuestions = 0;
+    int scriptQuestions = 0;
+    struct Message {
+        std::string caption;
+        std::string text;
+    };
+    std::vector<Message> messages;
+};
+
+// Polls the event loop until condition holds; false after timeoutMs. Conditions, not durations.
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
+
+// Runs action on the next modal widget of type T once it is on show. Used before the command that
+// opens it, since the command does not return while it is open. A modal of another type, or none,
+// within timeoutMs fails the test and is closed.
+template <class T>
+void whenModal(std::function<void(T*)> action, int timeoutMs = 5000);
+
+void whenModalWidget(std::function<bool(QWidget*)> matches, std::function<void(QWidget*)> action,
+                     int timeoutMs);
+
+template <class T>
+void whenModal(std::function<void(T*)> action, int timeoutMs) {
+    whenModalWidget([](QWidget* widget) { return qobject_cast<T*>(widget) != nullptr; },
+                    [action](QWidget* widget) { action(qobject_cast<T*>(widget)); }, timeoutMs);
+}
+
+// Closes whatever modal dialog comes up next (for commands whose dialog is not under test).
+void rejectNextModal();
+
+}  // namespace viewer::ui::test

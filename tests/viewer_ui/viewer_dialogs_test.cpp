@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+#include <set>
+
+#include "ui_test_support.h"
+#include "viewer/ui/icons.h"
+#include "viewer/ui/platform_services.h"
+#include "viewer/ui/viewer_dialogs.h"
+#include "viewer/ui/viewer_window.h"
+
+namespace viewer::ui::test {
+namespace {
+
+void touch(const QTemporaryDir& dir, const QString& name) {
+    QFile file(dir.filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+}
+
+// The names a shown file dialog lists in its folder once the folder has been read.
+std::set<QString> listedFiles(QFileDialog& dialog, std::size_t expected) {
+    auto* view = dialog.findChild<QAbstractItemView*>(QStringLiteral("listView"));
+    EXPECT_NE(view, nullptr);
+    std::set<QString> names;
+    waitUntil([&] {
+        names.clear();
+        const QModelIndex root = view->rootIndex();
+        for (int row = 0; row < view->model()->rowCount(root); ++row) {
+            names.insert(view->model()->index(row, 0, root).data().toString());
+        }
+        return names.size() == expected;
+    });
+    return names;
+}
+
+TEST(ViewerDialogs, AboutBoxShowsTheVersionAndTheIcon) {
+    AboutDialog dialog;
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("About the Lumetra"));
+    auto* version = dialog.findChild<QLabel*>(QStringLiteral("item1002"));
+    ASSERT_NE(version, nullptr);
+    EXPECT_TRUE(version->text().startsWith(QStringLiteral("Lumetra Version 1.05")))
+        << version->text().toStdString();
+    auto* icon = dialog.findChild<QLabel*>(QStringLiteral("item109"));
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->pixmap().size(), QSize(32, 32));
+    EXPECT_FALSE(programIcon().availableSizes().isEmpty());
+
+    // Every text of the box fits inside it.
+    dialog.show();
+    for (QLabel* label : dialog.findChildren<QLabel*>()) {
+        EXPECT_TRUE(dialog.rect().contains(label->geometry())) << label->text().toStdString();
+    }
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}
+
+TEST(ViewerDialogs, SpeedFieldTakesDigitsOnly) {
+    SpeedDialog dialog(10);
+    dialog.show();
+    auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("item1000"));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->text(), QStringLiteral("10"));
+    field->clear();
+    QTest::keyClicks(field, QStringLiteral(" -4a2.5"));
+    EXPECT_EQ(dialog.text(), QStringLiteral("425"));
+    // Enter is OK.
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+TEST(ViewerDialogs, OpenDialogListsSpritesInEitherCase) {
+    QTemporaryDir dir;
+    for (const char* name : {"a.spr", "B.SPR", "c.Spr", "notes.txt", "frame.bmp"}) {
+        touch(dir, QString::fromLatin1(name));
+    }
+    QFileDialog dialog;
+    configureOpenDialog(dialog);
+    dialog.setDirectory(dir.path());
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Open Sprite..."));
+    EXPECT_EQ(dialog.nameFilters(), (QStringList{QStringLiteral("Half-Life Sprites (*.SPR)"),
+                                                 QStringLiteral("All files (*.*)")}));
+    EXPECT_EQ(dialog.fileMode(), QFileDialog::ExistingFile);
+    dialog.show();
+    EXPECT_EQ(listedFiles(dialog, 3), (std::set<QString>{QStringLiteral("a.spr"),
+                                                         QStringLiteral("B.SPR"),
+                                                         QStringLiteral("c.Spr")}));
+    dialog.selectNameFilter(QStringLiteral("All files (*.*)"));
+    EXPECT_EQ(listedFiles(dialog, 5).size(), 5u);
+}
+
+TEST(ViewerDialogs, SaveDialogListsBitmapsAndAsksBeforeReplacing) {
+    QTemporaryDir dir;
+    for (const char* name : {"one.bmp", "TWO.BMP", "fire.spr"}) {
+        touch(dir, QString::fromLatin1(name));
+    }
+    QFileDialog dialog;
+    configureSaveDialog(dialog, QStringLiteral("Save Frame..."));
+    dialog.setDirectory(dir.path());
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Save Frame..."));
+    EXPECT_EQ(dialog.nameFilters(), QStringList{QStringLiteral("Bitmap (*.BMP)")});
+    EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_FALSE(dialog.testOption(QFileDialog::DontConfirmOverwrite));
+    EXPECT_TRUE(dialog.defaultSuffix().isEmpty());
+    dialog.show();
+    EXPECT_EQ(listedFiles(dialog, 2),
+              (std::set<QString>{QStringLiteral("one.bmp"), QStringLiteral("TWO.BMP")}));
+}
+
+TEST(ViewerDialogs, ScriptQuestionAnswersYesNoOrCancel) {
+    struct Case {
+        QMessageBox::StandardButton button;  // NoButton: Escape
+        viewer::ScriptAnswer answer;
+    };
+    const std::vector<Case> cases = {
+        {QMessageBox::Yes, viewer::ScriptAnswer::yes},
+        {QMessageBox::No, viewer::ScriptAnswer::no},
+        {QMessageBox::Cancel, viewer::ScriptAnswer::cancel},
+        {QMessageBox::NoButton, viewer::ScriptAnswer::cancel},
+    };
+    QtPlatformServices services(nullptr);
+    for (const Case& c : cases) {
+        QString text;
+        QString caption;
+        QMessageBox::StandardButtons buttons;
+        whenModal<QMessageBox>([&](QMessageBox* box) {
+            text = box->text();
+            caption = box->windowTitle();
+            buttons = box->standardButtons();
+            if (c.button == QMessageBox::NoButton) {
+                QTest::keyClick(box, Qt::Key_Escape);
+            } else {
+                box->button(c.button)->click();
+            }
+        });
+        EXPECT_EQ(services.askScript(), c.answer);
+        EXPECT_EQ(text, QStringLiteral("Create \".qc\" script file?"));
+        EXPECT_EQ(caption, QStringLiteral("Save sequence..."));
+        EXPECT_EQ(buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    }
+}
+
+// The whole Save sequence on the real dialogs: the file dialog, then the question, while the
+// sprite keeps playing.
+TEST(ViewerDialogs, SaveSequenceThroughTheRealDialogs) {
+    QTemporaryDir dir;
+    FixtureSprite sprite;
+    sprite.maxWidth = 8;
+    sprite.maxHeight = 8;
+    for (std::uint8_t index : {1, 2, 3}) {
+        sprite.palette[index] = {static_cast<std::uint8_t>(60 * index), 0, 0};
+        sprite.frames.push_back(FixtureFrame::solid(8, 8, index));
+    }
+    ViewerWindow window(ViewerOptions{sprite.writeTo(dir, QStringLiteral("fire.spr")), nullptr, {}});
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    QString title;
+    whenModal<QFileDialog>([&](QFileDialog* dialog) {
+        title = dialog->windowTitle();
+        dialog->selectFile(dir.filePath(QStringLiteral("out.bmp")));
+        static_cast<QDialog*>(dialog)->accept();  // QFileDialog keeps its override protected
+        whenModal<QMessageBox>([&](QMessageBox* box) {
+            const std::size_t start = *window.state().currentFrame;
+            EXPECT_TRUE(waitUntil([&] { return window.state().currentFrame != start; }, 10000));
+            box->button(QMessageBox::No)->click();
+        });
+    });
+    QTest::keyClick(window.frameView(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+
+    EXPECT_EQ(title, QStringLiteral("Save Sequence..."));
+    for (const char* name : {"out001.BMP", "out002.BMP", "out003.BMP"}) {
+        EXPECT_TRUE(QFileInfo::exists(dir.filePath(QString::fromLatin1(name)))) << name;
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("out.qc"))));
+}
+
+}  // namespace
+}  // namespace viewer::ui::test
