@@ -22,12 +22,39 @@ std::filesystem::path fsPath(const std::string& utf8) {
 }
 
 Result<std::vector<std::uint8_t>> readFile(const std::string& path) {
+    std::vector<std::uint8_t> bytes;
+    Status status = readFileInto(path, bytes);
+    if (!status) {
+        return status.error();
+    }
+    return bytes;
+}
+
+Status readFileInto(const std::string& path, std::vector<std::uint8_t>& bytes) {
+    bytes.clear();
     errno = 0;
     std::ifstream in(fsPath(path), std::ios::binary);
     if (!in) {
         return Error{path, "cannot open: " + lastSystemError()};
     }
-    std::vector<std::uint8_t> bytes;
+    // A regular file is read in one piece at its size, without growing the buffer; the loop
+    // below takes whatever is left (a file that grew meanwhile, or a stream of unknown size).
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (!in) {
+        in.clear();
+    } else if (size > 0) {
+        bytes.resize(static_cast<std::size_t>(size));
+        in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
+        bytes.resize(static_cast<std::size_t>(in.gcount()));
+        if (in.bad()) {
+            return Error{path, "cannot read: " + lastSystemError()};
+        }
+        if (!in || in.peek() == std::ifstream::traits_type::eof()) {
+            return Status::success();
+        }
+    }
     constexpr std::size_t kChunk = 1 << 16;
     for (;;) {
         const std::size_t old = bytes.size();
@@ -42,7 +69,7 @@ Result<std::vector<std::uint8_t>> readFile(const std::string& path) {
     if (in.bad()) {
         return Error{path, "cannot read: " + lastSystemError()};
     }
-    return bytes;
+    return Status::success();
 }
 
 AtomicFile::AtomicFile(std::string targetPath) : m_target(std::move(targetPath)) {

@@ -17,6 +17,9 @@ std::filesystem::path fsPath(const std::string& utf8);
 
 // The whole file, or an Error naming it ("cannot open: No such file or directory").
 Result<std::vector<std::uint8_t>> readFile(const std::string& path);
+// The same into a caller's buffer, whose storage is reused when it is large enough: for reading
+// many files in a row without allocating for each.
+Status readFileInto(const std::string& path, std::vector<std::uint8_t>& bytes);
 
 // Writes a file so that a failure never leaves a partial file under the target's name and never
 // destroys an existing file: the bytes go to a temporary file in the target's folder, which is

@@ -152,9 +152,8 @@ TEST_F(SpritetoolCompile, ProgramExitStatuses) {
     EXPECT_EQ(status("compile -o " + quoted(output) + " " + quoted(small)), 0);
     EXPECT_EQ(readBytes(output).size(), 894u);
     EXPECT_EQ(status("check " + quoted(big)), 1);
-    EXPECT_TRUE(contains(std::string(readBytes(dir.file("stderr")).begin(),
-                                     readBytes(dir.file("stderr")).end()),
-                         big + ": dimension more than 256"));
+    const Bytes err = readBytes(dir.file("stderr"));
+    EXPECT_TRUE(contains(std::string(err.begin(), err.end()), big + ": dimension more than 256"));
     EXPECT_EQ(status("compile " + quoted(small)), 2);
     EXPECT_EQ(status("--help"), 0);
     EXPECT_EQ(status("frobnicate"), 2);

@@ -10,79 +10,103 @@ namespace compiler {
 
 namespace {
 
-// One listed bitmap, read once into memory and measured.
+// What the first pass learns of one listed bitmap.
 struct Source {
-    std::vector<std::uint8_t> bytes;
     BitmapLayout layout;
+    std::size_t fileSize = 0;
     std::int32_t width = 0;
     std::int32_t height = 0;  // rows, whichever order they are stored in
 };
 
-sprite::Result<Source> readSource(const std::string& path) {
-    sprite::Result<std::vector<std::uint8_t>> bytes = sprite::readFile(path);
-    if (!bytes) {
-        return bytes.error();
+// Reads one listed file into buffer and measures it. The checks made when the file was listed
+// are not repeated; only what reading it needs is.
+sprite::Result<Source> measure(const std::string& path, std::vector<std::uint8_t>& buffer) {
+    const sprite::Status read = sprite::readFileInto(path, buffer);
+    if (!read) {
+        return read.error();
     }
-    Source source;
-    source.bytes = bytes.take();
-    const std::optional<BitmapLayout> layout = readBitmapLayout(source.bytes);
+    const std::optional<BitmapLayout> layout = readBitmapLayout(buffer);
     if (!layout) {
         return sprite::Error{path, std::string(reasonText(BitmapReason::tooShort))};
     }
-    // The checks made when the file was listed are not repeated; only what reading needs is.
-    const BitmapReason form = checkForm(source.bytes, *layout);
+    const BitmapReason form = checkForm(buffer, *layout);
     if (form != BitmapReason::accepted) {
         return sprite::Error{path, std::string(reasonText(form))};
     }
+    Source source;
     source.layout = *layout;
+    source.fileSize = buffer.size();
     source.width = layout->width;
     source.height = layout->height < 0 ? -layout->height : layout->height;
     return source;
 }
 
+bool sameLayout(const BitmapLayout& a, const BitmapLayout& b) {
+    return a.pixelOffset == b.pixelOffset && a.infoSize == b.infoSize && a.width == b.width &&
+           a.height == b.height && a.bitsPerPixel == b.bitsPerPixel &&
+           a.compression == b.compression && a.coloursUsed == b.coloursUsed;
+}
+
 }  // namespace
 
+// Two passes over the list, like the wizard's: the header needs the largest sides before the
+// first byte goes out, and nothing is patched afterwards. Each pass reads one file at a time into
+// the same buffer, and each frame record goes out in one write, so a compile costs little more
+// than copying its bytes.
 sprite::Status compileSprite(const std::vector<std::string>& frameList,
                              sprite::TransparencyMode mode, const std::string& outputPath) {
     if (frameList.empty()) {
         return sprite::Error{outputPath, "no frames to compile"};
     }
-    // Every file is read once; the header needs the largest sides before the first byte goes out.
+    std::vector<std::uint8_t> buffer;
     std::vector<Source> sources;
     sources.reserve(frameList.size());
     sprite::SpriteHeader header;
     header.transparencyMode = static_cast<std::int32_t>(mode);
-    std::size_t total = sprite::kFirstFrameOffset;
+    ColourTable colours{};
     for (const std::string& path : frameList) {
-        sprite::Result<Source> source = readSource(path);
+        sprite::Result<Source> source = measure(path, buffer);
         if (!source) {
             return source.error();
         }
-        Source& s = sources.emplace_back(source.take());
+        if (sources.empty()) {
+            // All listed files share the first one's colour table.
+            colours = *referencePalette(buffer);
+        }
+        const Source& s = sources.emplace_back(source.take());
         // Width and height are taken independently, possibly from different files.
         header.maxWidth = std::max(header.maxWidth, s.width);
         header.maxHeight = std::max(header.maxHeight, s.height);
-        total += sprite::kFrameRecordOverhead +
-                 static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height);
     }
     header.boundingRadius = sprite::boundingRadiusFor(header.maxWidth, header.maxHeight);
     header.frameCount = static_cast<std::int32_t>(frameList.size());
 
-    // The whole sprite is built in memory and written in one piece.
-    std::vector<std::uint8_t> out;
-    out.reserve(total);
-    sprite::ByteWriter writer(out);
+    sprite::AtomicFile file(outputPath);
+    std::vector<std::uint8_t> record;
+    record.reserve(sprite::kFirstFrameOffset);
+    sprite::ByteWriter writer(record);
     sprite::writeHeader(writer, header);
     writer.i16(sprite::kPaletteColours);
-    // All listed files share the first one's colour table; stored blue, green, red, unused.
-    const ColourTable colours = *referencePalette(sources.front().bytes);
+    // Stored blue, green, red, unused; the sprite holds red, green, blue.
     for (std::size_t i = 0; i < sprite::kColourTableEntries; ++i) {
         writer.u8(colours[4 * i + 2]);
         writer.u8(colours[4 * i + 1]);
         writer.u8(colours[4 * i]);
     }
-    for (std::size_t i = 0; i < sources.size(); ++i) {
+    file.write(record);
+
+    for (std::size_t i = 0; i < sources.size() && file.ok(); ++i) {
+        const std::string& path = frameList[i];
         const Source& s = sources[i];
+        const sprite::Status read = sprite::readFileInto(path, buffer);
+        if (!read) {
+            return read.error();
+        }
+        const std::optional<BitmapLayout> layout = readBitmapLayout(buffer);
+        if (!layout || buffer.size() != s.fileSize || !sameLayout(*layout, s.layout)) {
+            return sprite::Error{path, "changed while the sprite was being compiled"};
+        }
+        record.clear();
         writer.i32(static_cast<std::int32_t>(sprite::FrameKind::single));
         sprite::SpriteFrame frame;
         frame.originX = -(s.width / 2);
@@ -90,15 +114,16 @@ sprite::Status compileSprite(const std::vector<std::string>& frameList,
         frame.width = s.width;
         frame.height = s.height;
         sprite::writeFrameHead(writer, frame);
-        const std::size_t start = out.size();
-        out.resize(start + static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height));
+        const std::size_t start = record.size();
+        record.resize(start + static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height));
         const BitmapReason reason =
-            decodePixels(s.bytes, s.layout, std::span<std::uint8_t>(out).subspan(start));
+            decodePixels(buffer, *layout, std::span<std::uint8_t>(record).subspan(start));
         if (reason != BitmapReason::accepted) {
-            return sprite::Error{frameList[i], std::string(reasonText(reason))};
+            return sprite::Error{path, std::string(reasonText(reason))};
         }
+        file.write(record);
     }
-    return sprite::writeFileReplacing(outputPath, out);
+    return file.commit();
 }
 
 std::string folderOf(const std::string& path) {
