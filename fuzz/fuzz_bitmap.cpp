@@ -1,0 +1,50 @@
+// Bitmap reading, run-length decoding included, and the bitmap checks over arbitrary bytes.
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+
+#include "wizard/compiler/bitmap.h"
+#include "wizard/compiler/rejection.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::span<const std::uint8_t> file(data, size);
+
+    compiler::Bitmap bitmap;
+    const compiler::BitmapReason read = compiler::readBitmap(file, bitmap);
+    if (read == compiler::BitmapReason::accepted) {
+        const bool sane = bitmap.width >= 1 && bitmap.width <= compiler::kMaxSide &&
+                          bitmap.height >= 1 && bitmap.height <= compiler::kMaxSide &&
+                          bitmap.pixels.size() == static_cast<std::size_t>(bitmap.width) *
+                                                      static_cast<std::size_t>(bitmap.height);
+        if (!sane) {
+            std::abort();
+        }
+    }
+
+    // Against its own colour table, and against another, as later files of a run are.
+    const std::optional<compiler::ColourTable> own = compiler::referencePalette(file);
+    compiler::ColourTable other{};
+    other[size % other.size()] = 1;
+    for (const compiler::ColourTable& reference : {own.value_or(other), other}) {
+        const compiler::BitmapReason checked = compiler::checkBitmap(file, reference);
+        // A file the checks accept can always be compiled.
+        if (checked == compiler::BitmapReason::accepted &&
+            read != compiler::BitmapReason::accepted) {
+            std::abort();
+        }
+        if (compiler::reasonText(checked).empty()) {
+            std::abort();
+        }
+        const compiler::RejectionLayout box = compiler::rejectionLayout(
+            checked, static_cast<int>(size % 512), (size & 1) != 0, {0, 0, 640, 480}, 75, 25);
+        // The label may overhang the box by 20 pixels only for multiples of 8, whose box grows
+        // later than its label.
+        if (box.label.width > box.box.width + 20) {
+            std::abort();
+        }
+    }
+    if (own) {
+        (void)compiler::transparentColour(*own);
+    }
+    return 0;
+}
