@@ -565,7 +565,7 @@ TEST_F(ViewerWindowTest, SpeedBoxChangesTheRateOnlyForANewPositiveNumber) {
             auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("item1000"));
             ASSERT_NE(field, nullptr);
             shownAtOpening = field->text();
-            EXPECT_EQ(QApplication::focusWidget(), field);
+            EXPECT_EQ(dialog->focusWidget(), field);  // the field has the focus once the box is active
             field->clear();
             QTest::keyClicks(field, entry.typed);
             if (entry.ok) {

@@ -221,7 +221,8 @@ void ViewerWindow::reportFailures(const std::string& caption,
     }
     std::string text = "These files could not be written:\n";
     for (const sprite::Error& failure : report.failures) {
-        text += "\n" + failure.text();
+        text += '\n';
+        text += failure.text();
     }
     m_services->showMessage(caption, text);
 }
