@@ -66,8 +66,9 @@ inline Bytes bitmap(const Spec& s) {
     const Bytes pixels = s.pixelData ? *s.pixelData : storedRows(s.width, s.height, s.pixel);
     const std::uint32_t start = static_cast<std::uint32_t>(14 + s.infoSize + s.table.size() + s.gap);
     Bytes out;
+    out.reserve(start + pixels.size());
     sprite::ByteWriter w(out);
-    w.text("BM");
+    w.u16(0x4D42);  // "BM"
     w.u32(static_cast<std::uint32_t>(start + pixels.size()));
     w.u32(0);
     w.u32(s.pixelOffset.value_or(start));

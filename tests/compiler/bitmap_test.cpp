@@ -108,7 +108,8 @@ TEST(CheckBitmap, FurtherRefusalsAroundTheFourTests) {
          cutTo(with(base, [](Spec& s) { s.infoSize = 124; }), 14 + 124 + 1023),
          BitmapReason::tooShort},
         {"ends in the pixels", cutTo(bitmap(base), 1078 + 64 * 63), BitmapReason::pixelsCutShort},
-        {"ends in the pixels, 264 wide", cutTo(bitmap(sized(264, 8)), 1100), BitmapReason::tooLarge},
+        {"ends in the pixels, 264 wide", cutTo(bitmap(sized(264, 8)), 1100),
+         BitmapReason::tooLarge},
         {"12-byte header", with(base, [](Spec& s) { s.infoSize = 12; }),
          BitmapReason::unsupportedHeader},
         {"64-byte header", with(base, [](Spec& s) { s.infoSize = 64; }),
@@ -290,7 +291,8 @@ TEST(BitmapLayout, VariantsCompileToTheSameSprite) {
     few.table = {10, 20, 30, 0, 40, 50, 60, 0};
     const ParsedSprite s = parseSprite(compileOne(bitmap(few)));
     ASSERT_TRUE(s.complete);
-    EXPECT_EQ(Bytes(s.palette.begin(), s.palette.begin() + 9), (Bytes{30, 20, 10, 60, 50, 40, 0, 0, 0}));
+    EXPECT_EQ(Bytes(s.palette.begin(), s.palette.begin() + 9),
+              (Bytes{30, 20, 10, 60, 50, 40, 0, 0, 0}));
     EXPECT_EQ(Bytes(s.palette.begin() + 6, s.palette.end()), Bytes(3 * 254, 0));
 }
 

@@ -20,7 +20,9 @@ struct Outcome {
     std::string err;
 };
 
-Outcome invoke(int (*command)(const spritetool::Args&, spritetool::Streams), spritetool::Args args) {
+using Command = int (*)(const spritetool::Args&, spritetool::Streams);
+
+Outcome invoke(Command command, spritetool::Args args) {
     std::ostringstream out;
     std::ostringstream err;
     const int status = command(args, spritetool::Streams{out, err});
@@ -83,7 +85,8 @@ TEST_F(SpritetoolCompile, AnyRefusedFileWritesNothing) {
     EXPECT_FALSE(contains(r.err, wide + ":")) << r.err;
     EXPECT_EQ(readBytes(output), (Bytes{'o', 'l', 'd'}));
 
-    const Outcome missing = invoke(spritetool::runCompile, {"-o", dir.file("new.spr"), dir.file("no.bmp")});
+    const Outcome missing =
+        invoke(spritetool::runCompile, {"-o", dir.file("new.spr"), dir.file("no.bmp")});
     EXPECT_EQ(missing.status, spritetool::kExitFailed);
     EXPECT_TRUE(contains(missing.err, dir.file("no.bmp") + ": cannot be opened")) << missing.err;
     EXPECT_FALSE(std::filesystem::exists(dir.file("new.spr")));

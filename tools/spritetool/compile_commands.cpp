@@ -12,7 +12,9 @@ namespace spritetool {
 
 namespace {
 
-bool isOption(const std::string& arg) { return arg.size() > 1 && arg[0] == '-'; }
+bool isOption(const std::string& arg) {
+    return arg.size() > 1 && arg[0] == '-';
+}
 
 // Checks the files as one wizard run of picking them into an empty list: the first file fixes
 // the reference palette. Refused files go to err as "PATH: reason", accepted ones to out when

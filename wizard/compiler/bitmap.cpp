@@ -173,9 +173,10 @@ std::optional<BitmapLayout> readBitmapLayout(std::span<const std::uint8_t> file)
         layout.tableEntries = layout.coloursUsed;
     }
     // 64-bit, since the header size may be anything up to 4 GiB.
-    const std::uint64_t tableOffset = layout.infoSize > sprite::kBitmapInfoHeaderSize
-                                          ? std::uint64_t{sprite::kBitmapFileHeaderSize} + layout.infoSize
-                                          : std::uint64_t{sprite::kColourTableOffset};
+    const std::uint64_t tableOffset =
+        layout.infoSize > sprite::kBitmapInfoHeaderSize
+            ? std::uint64_t{sprite::kBitmapFileHeaderSize} + layout.infoSize
+            : std::uint64_t{sprite::kColourTableOffset};
     if (file.size() < tableOffset + 4 * layout.tableEntries) {
         return std::nullopt;
     }
@@ -262,8 +263,8 @@ BitmapReason checkForm(std::span<const std::uint8_t> file, const BitmapLayout& l
     if (layout.compression == sprite::kCompressionNone) {
         // The last row's padding is not needed, so it is not demanded.
         const std::size_t stride = sprite::bitmapStride(static_cast<std::size_t>(w));
-        const std::size_t needed = stride * static_cast<std::size_t>(rows - 1) +
-                                   static_cast<std::size_t>(w);
+        const std::size_t needed =
+            stride * static_cast<std::size_t>(rows - 1) + static_cast<std::size_t>(w);
         if (file.size() - layout.pixelOffset < needed) {
             return BitmapReason::pixelsCutShort;
         }
@@ -273,10 +274,10 @@ BitmapReason checkForm(std::span<const std::uint8_t> file, const BitmapLayout& l
 
 BitmapReason decodePixels(std::span<const std::uint8_t> file, const BitmapLayout& layout,
                           std::span<std::uint8_t> out) {
-    const RowOrder order{static_cast<std::size_t>(layout.width),
-                         static_cast<std::size_t>(layout.height < 0 ? -std::int64_t{layout.height}
-                                                                    : layout.height),
-                         layout.height > 0};
+    const RowOrder order{
+        static_cast<std::size_t>(layout.width),
+        static_cast<std::size_t>(layout.height < 0 ? -std::int64_t{layout.height} : layout.height),
+        layout.height > 0};
     if (out.size() != order.width * order.height) {
         return BitmapReason::pixelsCutShort;
     }

@@ -115,7 +115,8 @@ sprite::Status compileSprite(const std::vector<std::string>& frameList,
         frame.height = s.height;
         sprite::writeFrameHead(writer, frame);
         const std::size_t start = record.size();
-        record.resize(start + static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height));
+        record.resize(start +
+                      static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height));
         const BitmapReason reason =
             decodePixels(buffer, *layout, std::span<std::uint8_t>(record).subspan(start));
         if (reason != BitmapReason::accepted) {

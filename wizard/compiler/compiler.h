@@ -12,8 +12,8 @@ namespace compiler {
 // an error naming the file and what failed. The sprite is written to a temporary file in the
 // target's folder and renamed over the target only when complete, so a failure leaves no partial
 // sprite and never destroys an existing file of that name. frameList must not be empty.
-sprite::Status compileSprite(const std::vector<std::string>& frameList, sprite::TransparencyMode mode,
-                             const std::string& outputPath);
+sprite::Status compileSprite(const std::vector<std::string>& frameList,
+                             sprite::TransparencyMode mode, const std::string& outputPath);
 
 // The folder part of a path: the text before its last separator ('/', and '\' on Windows);
 // "/" for a file directly in the root; empty when there is no separator. The wizard stores

@@ -23,8 +23,8 @@ struct PixelRect {
 
 // Where `showRejection` puts the error box and its controls.
 struct RejectionLayout {
-    PixelRect box;    // on the screen, centred on the main window
-    PixelRect label;  // the message label, within the box
+    PixelRect box;       // on the screen, centred on the main window
+    PixelRect label;     // the message label, within the box
     int buttonLeft = 0;  // the OK button, within the box
     int buttonTop = 0;
 };
