@@ -75,8 +75,11 @@ Status readFileInto(const std::string& path, std::vector<std::uint8_t>& bytes) {
 AtomicFile::AtomicFile(std::string targetPath) : m_target(std::move(targetPath)) {
     static std::atomic<unsigned> counter{0};
     const std::filesystem::path target = fsPath(m_target);
-    std::random_device random;
-    const std::string suffix = ".tmp-" + std::to_string(random()) + "-" + std::to_string(++counter);
+    // One random tag per process tells processes apart, the counter the files of one process;
+    // drawing a fresh random number for every file costs microseconds each on some machines.
+    static const unsigned processTag = std::random_device()();
+    const std::string suffix =
+        ".tmp-" + std::to_string(processTag) + "-" + std::to_string(++counter);
     m_tempPath = target;
     m_tempPath += fsPath(suffix);
     errno = 0;

@@ -63,21 +63,44 @@ std::optional<std::size_t> firstFrameOf(const LoadedSprite& sprite) {
 
 }  // namespace
 
-std::vector<std::uint8_t> frameBitmapBytes(std::span<const std::uint8_t> pixels, std::int32_t width,
-                                           std::int32_t height,
-                                           std::span<const std::uint8_t> paletteRgb) {
+namespace {
+
+// The 256-entry colour table of a palette: blue, green, red, 0 per colour; colours the sprite
+// does not have stay black. The same for every frame of a sprite.
+std::vector<std::uint8_t> colourTable(std::span<const std::uint8_t> paletteRgb) {
+    std::vector<std::uint8_t> table;
+    table.reserve(sprite::kColourTableSize);
+    sprite::ByteWriter out(table);
+    const std::size_t colours = std::min(paletteRgb.size() / 3, sprite::kColourTableEntries);
+    for (std::size_t i = 0; i < colours; ++i) {
+        out.u8(paletteRgb[3 * i + 2]);
+        out.u8(paletteRgb[3 * i + 1]);
+        out.u8(paletteRgb[3 * i + 0]);
+        out.u8(0);
+    }
+    out.zeros(4 * (sprite::kColourTableEntries - colours));
+    return table;
+}
+
+// Builds the bitmap of one frame into out, replacing its content; false when the size is
+// negative or the pixels cannot fill it. A sequence reuses one buffer for all its frames: every
+// byte is overwritten, so a buffer already of the right size is not cleared first.
+bool buildFrameBitmap(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> pixels,
+                      std::int32_t width, std::int32_t height,
+                      std::span<const std::uint8_t> table) {
     if (width < 0 || height < 0 ||
         static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > pixels.size()) {
-        return {};
+        out.clear();
+        return false;
     }
     const auto w = static_cast<std::size_t>(width);
     const auto h = static_cast<std::size_t>(height);
     const std::size_t stride = sprite::bitmapStride(w);
     const std::size_t imageSize = stride * h;
 
-    std::vector<std::uint8_t> out;
-    out.reserve(sprite::kBitmapPrelude + imageSize);
-    sprite::ByteWriter file(out);
+    std::vector<std::uint8_t> headers;
+    headers.reserve(sprite::kColourTableOffset);
+    sprite::ByteWriter file(headers);
     file.u16(sprite::kBitmapSignature);
     file.u32(static_cast<std::uint32_t>(imageSize + sprite::kBitmapPrelude));  // bfSize
     file.u16(0);                                                               // bfReserved1
@@ -95,39 +118,51 @@ std::vector<std::uint8_t> frameBitmapBytes(std::span<const std::uint8_t> pixels,
     file.u32(static_cast<std::uint32_t>(sprite::kColourTableEntries));  // biClrUsed
     file.u32(0);                                                        // biClrImportant
 
-    // Always a full table; colours the sprite does not have stay black.
-    const std::size_t colours = std::min(paletteRgb.size() / 3, sprite::kColourTableEntries);
-    for (std::size_t i = 0; i < colours; ++i) {
-        file.u8(paletteRgb[3 * i + 2]);
-        file.u8(paletteRgb[3 * i + 1]);
-        file.u8(paletteRgb[3 * i + 0]);
-        file.u8(0);
-    }
-    file.zeros(4 * (sprite::kColourTableEntries - colours));
-
-    // The bitmap's first row is the frame's bottom row; pad bytes are zero.
-    const std::size_t rowsStart = out.size();
-    out.resize(rowsStart + imageSize, 0);
-    for (std::size_t r = 0; r < h; ++r) {
+    out.resize(sprite::kBitmapPrelude + imageSize);
+    std::uint8_t* p = out.data();
+    std::memcpy(p, headers.data(), sprite::kColourTableOffset);
+    std::memcpy(p + sprite::kColourTableOffset, table.data(), sprite::kColourTableSize);
+    // The bitmap's first row is the frame's bottom row; pad bytes are zero. The frame is read
+    // front to back (the rows land in reverse), which keeps the reads of a large frame streaming.
+    std::uint8_t* rows = p + sprite::kBitmapPrelude;
+    for (std::size_t y = 0; y < h; ++y) {
+        std::uint8_t* row = rows + (h - 1 - y) * stride;
         if (w != 0) {
-            std::memcpy(out.data() + rowsStart + r * stride, pixels.data() + (h - 1 - r) * w, w);
+            std::memcpy(row, pixels.data() + y * w, w);
         }
+        std::memset(row + w, 0, stride - w);
     }
+    return true;
+}
+
+sprite::Status writeBitmapWith(std::vector<std::uint8_t>& buffer, const std::string& path,
+                               std::span<const std::uint8_t> pixels, std::int32_t width,
+                               std::int32_t height, std::span<const std::uint8_t> table) {
+    if (pixels.empty()) {
+        return sprite::Error{path, "no pixels (an empty frame)"};
+    }
+    if (!buildFrameBitmap(buffer, pixels, width, height, table)) {
+        return sprite::Error{path, "bad frame size (" + std::to_string(width) + " x " +
+                                       std::to_string(height) + ")"};
+    }
+    return sprite::writeFileReplacing(path, buffer);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> frameBitmapBytes(std::span<const std::uint8_t> pixels, std::int32_t width,
+                                           std::int32_t height,
+                                           std::span<const std::uint8_t> paletteRgb) {
+    std::vector<std::uint8_t> out;
+    buildFrameBitmap(out, pixels, width, height, colourTable(paletteRgb));
     return out;
 }
 
 sprite::Status writeFrameBitmap(const std::string& path, std::span<const std::uint8_t> pixels,
                                 std::int32_t width, std::int32_t height,
                                 std::span<const std::uint8_t> paletteRgb) {
-    if (pixels.empty()) {
-        return sprite::Error{path, "no pixels (an empty frame)"};
-    }
-    const std::vector<std::uint8_t> bytes = frameBitmapBytes(pixels, width, height, paletteRgb);
-    if (bytes.empty()) {
-        return sprite::Error{path, "bad frame size (" + std::to_string(width) + " x " +
-                                       std::to_string(height) + ")"};
-    }
-    return sprite::writeFileReplacing(path, bytes);
+    std::vector<std::uint8_t> buffer;
+    return writeBitmapWith(buffer, path, pixels, width, height, colourTable(paletteRgb));
 }
 
 std::string exportBase(const std::string& chosenPath) {
@@ -184,10 +219,12 @@ ExportReport writeSequence(const LoadedSprite& sprite, const std::string& base, 
             report.failures.push_back(status.error());
         }
     };
+    const std::vector<std::uint8_t> table = colourTable(sprite.paletteRgb);
+    std::vector<std::uint8_t> buffer;
     int number = 1;
     for (const FrameNode& frame : sprite.frames) {
         const std::string path = frameBitmapName(base, number++);
-        note(path, writeFrameBitmap(path, frame.pixels, frame.width, frame.height, sprite.paletteRgb));
+        note(path, writeBitmapWith(buffer, path, frame.pixels, frame.width, frame.height, table));
     }
     if (withScript) {
         const std::string path = scriptName(base);

@@ -1,0 +1,176 @@
+// Viewer core: loading a large sprite, converting every frame for a 4-byte screen and exporting it
+// as a bitmap sequence, each timed beside the plain file or memory operation it is built on.
+//   load     <= 2 x a plain read of the file
+//   convert  <= 4 x a memcpy of the converted bytes
+//   export   <= 2 x a plain write of the same files
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "sprite/byte_io.h"
+#include "sprite/sprite_format.h"
+#include "viewer/core/frame_convert.h"
+#include "viewer/core/frame_export.h"
+#include "viewer/core/loaded_sprite.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr int kFrames = 256;
+constexpr int kSide = 256;
+constexpr int kRuns = 7;
+constexpr int kBytesPerPixel = 4;
+
+// Best of kRuns, in milliseconds; before() runs untimed ahead of each run.
+double bestMs(const std::function<void()>& work, const std::function<void()>& before = {},
+              int runs = kRuns) {
+    double best = 1e300;
+    for (int i = 0; i < runs; ++i) {
+        if (before) {
+            before();
+        }
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        const auto end = std::chrono::steady_clock::now();
+        best = std::min(best, std::chrono::duration<double, std::milli>(end - start).count());
+    }
+    return best;
+}
+
+Bytes makeSprite() {
+    Bytes out;
+    sprite::ByteWriter w(out);
+    sprite::SpriteHeader header;
+    header.maxWidth = kSide;
+    header.maxHeight = kSide;
+    header.frameCount = kFrames;
+    header.boundingRadius = sprite::boundingRadiusFor(kSide, kSide);
+    sprite::writeHeader(w, header);
+    w.i16(256);
+    for (int i = 0; i < 256; ++i) {
+        w.u8(static_cast<std::uint8_t>(i));
+        w.u8(static_cast<std::uint8_t>(255 - i));
+        w.u8(static_cast<std::uint8_t>(i * 3));
+    }
+    std::mt19937 random(7);
+    for (int f = 0; f < kFrames; ++f) {
+        w.i32(0);
+        sprite::writeFrameHead(w, {-kSide / 2, kSide / 2, kSide, kSide});
+        for (int i = 0; i < kSide * kSide; ++i) {
+            w.u8(static_cast<std::uint8_t>(random()));
+        }
+    }
+    return out;
+}
+
+Bytes plainRead(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    Bytes bytes(static_cast<std::size_t>(fs::file_size(path)));
+    const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    bytes.resize(got);
+    return bytes;
+}
+
+void plainWrite(const std::string& path, const Bytes& bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+void report(const char* what, double ms, const char* against, double baseMs, double target) {
+    const double ratio = ms / baseMs;
+    std::printf("%-8s %9.2f ms   %-26s %9.2f ms   ratio %5.2f  (target <= %.0f) %s\n", what, ms,
+                against, baseMs, ratio, target, ratio <= target ? "ok" : "OVER");
+}
+
+}  // namespace
+
+int main() {
+    const fs::path dir = fs::temp_directory_path() / ("bench-viewer-" + std::to_string(std::random_device()()));
+    fs::create_directories(dir);
+    const std::string spritePath = (dir / "big.spr").string();
+    const Bytes file = makeSprite();
+    plainWrite(spritePath, file);
+    std::printf("sprite: %d frames of %d x %d, %.1f MB\n", kFrames, kSide, kSide, file.size() / 1e6);
+
+    // Load, against reading the same file.
+    std::size_t sink = 0;
+    const double readMs = bestMs([&] { sink += plainRead(spritePath).size(); });
+    viewer::LoadedSprite sprite;
+    const double loadMs = bestMs([&] {
+        auto loaded = viewer::loadSprite(spritePath);
+        if (!loaded) {
+            std::fprintf(stderr, "load failed: %s\n", loaded.error().text().c_str());
+            std::exit(1);
+        }
+        sprite = loaded.take();
+    });
+
+    // Convert every frame into its own image, against copying the converted images once more.
+    const std::size_t pitch = kSide * kBytesPerPixel;
+    const std::size_t imageBytes = pitch * kSide;
+    Bytes converted(imageBytes * kFrames);
+    Bytes copy(imageBytes * kFrames);
+    const double convertMs = bestMs([&] {
+        for (int f = 0; f < kFrames; ++f) {
+            viewer::convertFrameInto(std::span(converted).subspan(f * imageBytes, imageBytes),
+                                     sprite.frames[static_cast<std::size_t>(f)], sprite,
+                                     kBytesPerPixel, pitch);
+        }
+    });
+    const double memcpyMs = bestMs([&] { std::memcpy(copy.data(), converted.data(), copy.size()); });
+    sink += copy[12345];
+
+    // Export with the script, against writing the same bytes to the same names plainly.
+    const std::string base = (dir / "out").string();
+    std::vector<Bytes> bitmaps;
+    for (const viewer::FrameNode& frame : sprite.frames) {
+        bitmaps.push_back(viewer::frameBitmapBytes(frame.pixels, frame.width, frame.height,
+                                                   sprite.paletteRgb));
+    }
+    const std::string script = viewer::scriptText(sprite, base);
+    const Bytes scriptBytes(script.begin(), script.end());
+    auto clean = [&] {
+        for (int f = 1; f <= kFrames; ++f) {
+            fs::remove(viewer::frameBitmapName(base, f));
+        }
+        fs::remove(viewer::scriptName(base));
+    };
+    auto plainExport = [&] {
+        for (int f = 0; f < kFrames; ++f) {
+            plainWrite(viewer::frameBitmapName(base, f + 1), bitmaps[static_cast<std::size_t>(f)]);
+        }
+        plainWrite(viewer::scriptName(base), scriptBytes);
+    };
+    auto realExport = [&] {
+        const viewer::ExportReport r = viewer::writeSequence(sprite, base, true);
+        if (!r.ok()) {
+            std::fprintf(stderr, "export failed: %s\n", r.failures.front().text().c_str());
+            std::exit(1);
+        }
+    };
+    // The two alternate, so that both meet the same state of the disk and the page cache.
+    double writeMs = 1e300;
+    double exportMs = 1e300;
+    for (int i = 0; i < kRuns; ++i) {
+        writeMs = std::min(writeMs, bestMs(plainExport, clean, 1));
+        exportMs = std::min(exportMs, bestMs(realExport, clean, 1));
+    }
+
+    std::printf("best of %d runs\n", kRuns);
+    report("load", loadMs, "plain read of the file", readMs, 2);
+    report("convert", convertMs, "memcpy of converted bytes", memcpyMs, 4);
+    report("export", exportMs, "plain write of the files", writeMs, 2);
+    fs::remove_all(dir);
+    return sink == 0 ? 1 : 0;
+}
