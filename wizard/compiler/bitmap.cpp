@@ -274,6 +274,11 @@ BitmapReason checkForm(std::span<const std::uint8_t> file, const BitmapLayout& l
 
 BitmapReason decodePixels(std::span<const std::uint8_t> file, const BitmapLayout& layout,
                           std::span<std::uint8_t> out) {
+    // Cheap enough to repeat, and it makes every layout safe to decode.
+    const BitmapReason form = checkForm(file, layout);
+    if (form != BitmapReason::accepted) {
+        return form;
+    }
     const RowOrder order{
         static_cast<std::size_t>(layout.width),
         static_cast<std::size_t>(layout.height < 0 ? -std::int64_t{layout.height} : layout.height),

@@ -92,8 +92,8 @@ struct Bitmap {
 // not make the multiple-of-8 and palette tests; run-length data is judged by decodePixels.
 BitmapReason checkForm(std::span<const std::uint8_t> file, const BitmapLayout& layout);
 
-// Decodes the pixels of a file that passed checkForm into out (width x |height| bytes, top row
-// first). Pixels that run-length data skips stay 0. Nothing outside out is ever written.
+// Decodes the pixels into out (width x |height| bytes, top row first), after checkForm. Pixels
+// that run-length data skips stay 0. Nothing outside out is ever written.
 BitmapReason decodePixels(std::span<const std::uint8_t> file, const BitmapLayout& layout,
                           std::span<std::uint8_t> out);
 
