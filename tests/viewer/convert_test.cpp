@@ -137,6 +137,14 @@ TEST(ConvertFrameInto, ZeroesOldContentAndNeverWritesPastTheImage) {
     EXPECT_EQ(Bytes(narrow.begin(), narrow.begin() + 6), (Bytes{0x40, 0x40, 0x40, 0, 0, 0}));
 }
 
+TEST(ConvertFrame, EmptyDisplayGivesAnEmptyImage) {
+    const LoadedSprite s = spriteWith(8, 0, Bytes(3 * 256, 1));
+    for (int bytesPerPixel : {1, 4, 7}) {
+        EXPECT_TRUE(viewer::convertFrame(frameWith(2, 2, Bytes(4, 1)), s, bytesPerPixel, 32).empty());
+    }
+    viewer::convertFrameInto({}, frameWith(2, 2, Bytes(4, 1)), spriteWith(8, 8, {}), 4, 32);
+}
+
 TEST(ConvertFrame, FrameWithFewerPixelsThanItsSizeIsReadOnlyAsFarAsItGoes) {
     const LoadedSprite s = spriteWith(2, 2, Bytes(3 * 256, 0x30));
     FrameNode f = frameWith(2, 2, {1, 1, 1});  // one pixel short: only the full first row shows

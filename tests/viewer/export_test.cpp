@@ -73,6 +73,13 @@ TEST(FrameBitmap, FullPaletteAndUnpaddedRows) {
               (Bytes{48, 49, 50, 51, 52, 53, 54, 55, 40, 41, 42, 43, 44, 45, 46, 47}));
 }
 
+TEST(FrameBitmap, FrameWithoutColumnsHasNoRowBytesHoweverTall) {
+    const Bytes b = viewer::frameBitmapBytes({}, 0, INT32_MAX, {});
+    ASSERT_EQ(b.size(), 1078u);
+    EXPECT_EQ(u32At(b, 2), 1078u);
+    EXPECT_EQ(u32At(b, 22), static_cast<std::uint32_t>(INT32_MAX));
+}
+
 TEST(FrameBitmap, RefusesSizesThePixelsCannotFill) {
     EXPECT_TRUE(viewer::frameBitmapBytes(Bytes(15), 4, 4, {}).empty());
     EXPECT_TRUE(viewer::frameBitmapBytes(Bytes(16), -4, -4, {}).empty());

@@ -302,6 +302,16 @@ TEST(ReadSprite, RefusesUntrustedSizesBeforeAllocating) {
     }
 }
 
+TEST(ReadSprite, FrameWithoutColumnsLoadsWithoutPixels) {
+    SpriteBytes s(8, 8, 2);
+    s.palette(4).frame(0, INT32_MAX, Bytes{}).frame(8, 8);
+    const auto loaded = readSprite(s.bytes());
+    ASSERT_TRUE(loaded) << loaded.error().text();
+    EXPECT_EQ(loaded.value().frames[0].height, INT32_MAX);
+    EXPECT_TRUE(loaded.value().frames[0].pixels.empty());
+    EXPECT_EQ(loaded.value().frames[1].width, 8);
+}
+
 TEST(ReadSprite, LargestDisplaySideLoads) {
     SpriteBytes s(viewer::kMaxDisplaySide, viewer::kMaxDisplaySide, 1);
     s.palette(4).frame(8, 8);

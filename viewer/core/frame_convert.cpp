@@ -66,6 +66,9 @@ void convertFrameInto(std::span<std::uint8_t> image, const FrameNode& frame,
     const std::size_t rows =
         std::min(static_cast<std::size_t>(std::max(sprite.displayHeight, 0)), image.size() / pitch);
     const std::size_t used = rows * pitch;
+    if (used == 0) {
+        return;  // nothing to fill; the image may be an empty span without storage
+    }
     const bool known = bytesPerPixel >= 1 && bytesPerPixel <= 4;
     if (!known || frame.width <= 0 || frame.height <= 0) {
         std::memset(image.data(), 0, used);

@@ -124,12 +124,11 @@ bool buildFrameBitmap(std::vector<std::uint8_t>& out, std::span<const std::uint8
     std::memcpy(p + sprite::kColourTableOffset, table.data(), sprite::kColourTableSize);
     // The bitmap's first row is the frame's bottom row; pad bytes are zero. The frame is read
     // front to back (the rows land in reverse), which keeps the reads of a large frame streaming.
+    // A frame 0 pixels wide has no row bytes at all, however many rows it claims.
     std::uint8_t* rows = p + sprite::kBitmapPrelude;
-    for (std::size_t y = 0; y < h; ++y) {
+    for (std::size_t y = 0; w != 0 && y < h; ++y) {
         std::uint8_t* row = rows + (h - 1 - y) * stride;
-        if (w != 0) {
-            std::memcpy(row, pixels.data() + y * w, w);
-        }
+        std::memcpy(row, pixels.data() + y * w, w);
         std::memset(row + w, 0, stride - w);
     }
     return true;

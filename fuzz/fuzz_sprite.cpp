@@ -1,0 +1,62 @@
+// readSprite over arbitrary bytes; whatever loads is also converted for every screen size and
+// turned into bitmaps and a script, in memory only. Run with -malloc_limit_mb=64: no input may
+// make the reader allocate more than it could fill.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "viewer/core/frame_convert.h"
+#include "viewer/core/frame_export.h"
+#include "viewer/core/loaded_sprite.h"
+
+namespace {
+
+// Larger images run the same loops; skipping them keeps the runs fast.
+constexpr std::size_t kLargestImage = 16u << 20;
+constexpr std::size_t kFramesChecked = 64;
+
+void check(bool condition) {
+    if (!condition) {
+        __builtin_trap();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const auto loaded = viewer::readSprite(std::span<const std::uint8_t>(data, size));
+    if (!loaded) {
+        check(!loaded.error().reason.empty());
+        return 0;
+    }
+    const viewer::LoadedSprite& sprite = loaded.value();
+    check(sprite.paletteRgb.size() == 3 * static_cast<std::size_t>(sprite.paletteSize));
+    check(sprite.paletteEntries.size() == 4 * static_cast<std::size_t>(sprite.paletteSize));
+    check(sprite.displayWidth >= 0 && sprite.displayWidth <= viewer::kMaxDisplaySide);
+    check(sprite.displayHeight >= 0 && sprite.displayHeight <= viewer::kMaxDisplaySide);
+
+    std::size_t index = 0;
+    for (const viewer::FrameNode& frame : sprite.frames) {
+        check(frame.pixels.size() == static_cast<std::size_t>(frame.width) *
+                                         static_cast<std::size_t>(frame.height));
+        if (index++ >= kFramesChecked) {
+            continue;
+        }
+        // Every pixel size from 0 to 5, with and without slack at the end of each row.
+        const int bytesPerPixel = static_cast<int>(index % 6);
+        const std::size_t pitch =
+            static_cast<std::size_t>(sprite.displayWidth) * static_cast<std::size_t>(bytesPerPixel) +
+            index % 3;
+        if (pitch * static_cast<std::size_t>(sprite.displayHeight) <= kLargestImage) {
+            const auto image = viewer::convertFrame(frame, sprite, bytesPerPixel, pitch);
+            check(image.size() == pitch * static_cast<std::size_t>(sprite.displayHeight));
+        }
+        const auto bitmap =
+            viewer::frameBitmapBytes(frame.pixels, frame.width, frame.height, sprite.paletteRgb);
+        check(bitmap.size() == 1078 + ((static_cast<std::size_t>(frame.width) + 3) & ~std::size_t{3}) *
+                                          static_cast<std::size_t>(frame.height));
+    }
+    check(!viewer::scriptText(sprite, "fuzz/sprite").empty());
+    return 0;
+}
