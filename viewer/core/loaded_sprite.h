@@ -31,7 +31,8 @@ struct FrameNode {
     std::int32_t group = -1;           // index of the frame group among the file's entries, or -1
     float interval = 0.0f;             // seconds, for frames from a group
 
-    // A frame of an unknown kind: no size, no pixels.
+    // No pixels: an entry of unknown kind (no size either), or a frame 0 pixels wide or high.
+    // Such a frame has no bitmap to export.
     bool empty() const { return pixels.empty(); }
 };
 
