@@ -155,8 +155,17 @@ void whenModalWidget(std::function<bool(QWidget*)> matches, std::function<void(Q
     poller->start(5);
 }
 
-void rejectNextModal() {
-    whenModal<QDialog>([](QDialog* dialog) { dialog->reject(); });
+ModalCloser::ModalCloser() {
+    QObject::connect(&m_poller, &QTimer::timeout, &m_poller, [this] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            dialog != nullptr && dialog->isVisible()) {
+            ++m_closed;
+            dialog->reject();
+        }
+    });
+    m_poller.start(5);
 }
+
+ModalCloser::~ModalCloser() { m_poller.stop(); }
 
 }  // namespace viewer::ui::test

@@ -93,7 +93,19 @@ void whenModal(std::function<void(T*)> action, int timeoutMs) {
                     [action](QWidget* widget) { action(qobject_cast<T*>(widget)); }, timeoutMs);
 }
 
-// Closes whatever modal dialog comes up next (for commands whose dialog is not under test).
-void rejectNextModal();
+// While it lives, every modal dialog that comes up is closed at once and counted, so that a
+// command that opens one by mistake shows in the test instead of blocking it.
+class ModalCloser {
+public:
+    ModalCloser();
+    ~ModalCloser();
+    ModalCloser(const ModalCloser&) = delete;
+    ModalCloser& operator=(const ModalCloser&) = delete;
+    int closed() const { return m_closed; }
+
+private:
+    QTimer m_poller;
+    int m_closed = 0;
+};
 
 }  // namespace viewer::ui::test

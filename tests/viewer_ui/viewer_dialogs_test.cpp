@@ -53,13 +53,26 @@ TEST(ViewerDialogs, AboutBoxShowsTheVersionAndTheIcon) {
     EXPECT_EQ(icon->pixmap().size(), QSize(32, 32));
     EXPECT_FALSE(programIcon().availableSizes().isEmpty());
 
-    // Every text of the box fits inside it.
     dialog.show();
-    for (QLabel* label : dialog.findChildren<QLabel*>()) {
-        EXPECT_TRUE(dialog.rect().contains(label->geometry())) << label->text().toStdString();
-    }
     QTest::keyClick(&dialog, Qt::Key_Escape);
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}
+
+TEST(ViewerDialogs, FixedTextsAreNotCutInAnyBox) {
+    AboutDialog about;
+    SpeedDialog speed(10);
+    SpriteInformationDialog information;
+    for (QDialog* dialog : std::initializer_list<QDialog*>{&about, &speed, &information}) {
+        dialog->show();
+        for (QLabel* label : dialog->findChildren<QLabel*>()) {
+            if (label->text().isEmpty() || label->wordWrap()) {
+                continue;
+            }
+            SCOPED_TRACE(label->text().toStdString());
+            EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()));
+            EXPECT_TRUE(dialog->rect().contains(label->geometry()));
+        }
+    }
 }
 
 TEST(ViewerDialogs, SpeedFieldTakesDigitsOnly) {

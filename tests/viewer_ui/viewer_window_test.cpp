@@ -313,14 +313,14 @@ TEST_F(ViewerWindowTest, MenuHasItsTextsAndCommandIdsInOrder) {
             EXPECT_EQ(action->data().toInt(), want.id);
             EXPECT_TRUE(action->isEnabled());
             EXPECT_FALSE(action->isCheckable());
-            // Choosing the item runs its command (dialogs are closed as they come).
-            if (want.id == 104 || want.id == 32772 || want.id == 32782) {
-                rejectNextModal();
-            }
+            // Choosing the item runs its command; its dialog, if any, is closed as it comes.
             started.clear();
             if (want.id != 105) {
+                const ModalCloser closer;
                 action->trigger();
                 EXPECT_EQ(started, std::vector<int>{want.id});
+                const bool opensDialog = want.id == 104 || want.id == 32772 || want.id == 32782;
+                EXPECT_EQ(closer.closed(), opensDialog ? 1 : 0);
             }
         }
     }
@@ -379,10 +379,9 @@ TEST_F(ViewerWindowTest, EachKeyRunsExactlyItsCommand) {
                          [&started](int id) { started.push_back(id); });
         const bool opensDialog = c.expected == Command::about || c.expected == Command::speed ||
                                  c.expected == Command::spriteInformation;
-        if (opensDialog) {
-            rejectNextModal();
-        }
+        const ModalCloser closer;
         key(c.key, c.modifiers);
+        EXPECT_EQ(closer.closed(), opensDialog ? 1 : 0);
         if (c.expected) {
             EXPECT_EQ(started, std::vector<int>{static_cast<int>(*c.expected)});
         } else {

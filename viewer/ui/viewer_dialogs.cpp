@@ -63,13 +63,21 @@ void setFixedTemplateSize(QDialog* dialog, const DialogUnits& units, int width, 
 
 }  // namespace
 
-DialogUnits::DialogUnits(const QFont& font) {
+DialogUnits::DialogUnits(const QFont& font) : m_font(font) {
     const QFontMetrics metrics(font);
     const QString alphabet =
         QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
     // The average width of the letters, rounded, is the platform's horizontal base unit.
     m_baseX = (metrics.horizontalAdvance(alphabet) / 26 + 1) / 2;
     m_baseY = metrics.height();
+}
+
+void DialogUnits::fit(const QString& text, int width) {
+    const int needed = QFontMetrics(m_font).horizontalAdvance(text);
+    // Units convert to pixels as width * baseX / 4, cut toward zero.
+    while (width * m_baseX / 4 < needed) {
+        ++m_baseX;
+    }
 }
 
 QRect DialogUnits::rect(int left, int top, int width, int height) const {
@@ -131,7 +139,8 @@ SpeedDialog::SpeedDialog(std::int32_t framesPerSecond, QWidget* parent) : QDialo
     setObjectName(QStringLiteral("dialog130"));
     setWindowTitle(QStringLiteral("Display speed"));
     setFont(smallDialogFont());
-    const DialogUnits units(font());
+    DialogUnits units(font());
+    units.fit(QStringLiteral("Frames per Second:"), 68);
     setFixedTemplateSize(this, units, 118, 47);
 
     addOkButton(this, units, QRect(34, 25, 50, 14));
@@ -153,7 +162,18 @@ SpriteInformationDialog::SpriteInformationDialog(QWidget* parent) : QDialog(pare
     setObjectName(QStringLiteral("dialog131"));
     setWindowTitle(QStringLiteral("Sprite Information..."));
     setFont(smallDialogFont());
-    const DialogUnits units(font());
+    DialogUnits units(font());
+    for (const auto& [text, width] : std::initializer_list<std::pair<QString, int>>{
+             {QStringLiteral("Sprite name:"), 46},
+             {QStringLiteral("Bounding radius:"), 59},
+             {QStringLiteral("Maximum size:"), 50},
+             {QStringLiteral("Total frames:"), 44},
+             {QStringLiteral("Transparency mode:"), 65},
+             {QStringLiteral("<Bounding radius>"), 59},
+             {QStringLiteral("<Maximum size, \"X x Y\">"), 80},
+             {QStringLiteral("<Total frames>"), 48}}) {
+        units.fit(text, width);
+    }
     setFixedTemplateSize(this, units, 333, 77);
 
     addOkButton(this, units, QRect(276, 56, 50, 14));
@@ -179,6 +199,8 @@ SpriteInformationDialog::SpriteInformationDialog(QWidget* parent) : QDialog(pare
 void SpriteInformationDialog::fill(const viewer::SpriteInformation& information) {
     // The name is a path in the file system's encoding; the numbers and the mode are ASCII.
     m_name->setText(QFile::decodeName(QByteArray::fromStdString(information.name)));
+    // A long path is cut at the item's edge; the whole of it stays at hand.
+    m_name->setToolTip(m_name->text());
     m_radius->setText(QString::fromStdString(information.boundingRadius));
     m_size->setText(QString::fromStdString(information.maximumSize));
     m_frames->setText(QString::fromStdString(information.totalFrames));

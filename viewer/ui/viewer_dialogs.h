@@ -25,10 +25,14 @@ inline constexpr float kProgramVersion = 1.05f;
 class DialogUnits {
 public:
     explicit DialogUnits(const QFont& font);
+    // Widens the horizontal unit until text fits in width units: a substitute font may be wider
+    // than the template's, and the box then grows as a whole instead of cutting its texts.
+    void fit(const QString& text, int width);
     QRect rect(int left, int top, int width, int height) const;
     QSize size(int width, int height) const;
 
 private:
+    QFont m_font;
     int m_baseX;  // pixels per 4 horizontal units
     int m_baseY;  // pixels per 8 vertical units
 };
