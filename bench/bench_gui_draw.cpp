@@ -4,6 +4,8 @@
 // Also shown, not targeted: Qt's own scaled drawImage for the same copy, and the plain blit the
 // window's paint does afterwards.
 
+#include <QImage>
+#include <QPainter>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -11,9 +13,6 @@
 #include <functional>
 #include <random>
 #include <vector>
-
-#include <QImage>
-#include <QPainter>
 
 #include "sprite/byte_io.h"
 #include "sprite/sprite_format.h"
@@ -111,10 +110,10 @@ int main() {
         }
         char size[32];
         std::snprintf(size, sizeof size, "%dx%d", shown.width(), shown.height());
-        std::printf("%-5g %-11s %10.3f %10.3f %7.2f %14.3f %10.3f  %s\n", zoom, size, drawMs,
-                    memcpyMs, ratio, qtMs, blitMs,
-                    targeted ? (ratio <= kTargetRatio ? "(target <= 3) ok" : "(target <= 3) OVER")
-                             : "");
+        std::printf(
+            "%-5g %-11s %10.3f %10.3f %7.2f %14.3f %10.3f  %s\n", zoom, size, drawMs, memcpyMs,
+            ratio, qtMs, blitMs,
+            targeted ? (ratio <= kTargetRatio ? "(target <= 3) ok" : "(target <= 3) OVER") : "");
     }
     return met && sink != 0 ? 0 : 1;
 }

@@ -7,7 +7,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
-
 #include <cstring>
 
 namespace viewer::ui::test {
@@ -80,7 +79,9 @@ std::string FixtureSprite::writeTo(const QTemporaryDir& dir, const QString& name
     return QFile::encodeName(path).toStdString();
 }
 
-QRgb rgbOf(const Rgb& colour) { return qRgb(colour[0], colour[1], colour[2]); }
+QRgb rgbOf(const Rgb& colour) {
+    return qRgb(colour[0], colour[1], colour[2]);
+}
 
 std::optional<std::string> FakeServices::askOpenPath() {
     ++openQuestions;
@@ -166,6 +167,8 @@ ModalCloser::ModalCloser() {
     m_poller.start(5);
 }
 
-ModalCloser::~ModalCloser() { m_poller.stop(); }
+ModalCloser::~ModalCloser() {
+    m_poller.stop();
+}
 
 }  // namespace viewer::ui::test

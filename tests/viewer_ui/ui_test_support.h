@@ -1,5 +1,10 @@
 #pragma once
 
+#include <QApplication>
+#include <QColor>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -7,12 +12,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <QApplication>
-#include <QColor>
-#include <QImage>
-#include <QTemporaryDir>
-#include <QTimer>
 
 #include "viewer/ui/platform_services.h"
 

@@ -1,3 +1,5 @@
+#include "viewer/ui/viewer_dialogs.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
@@ -7,14 +9,12 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
-
 #include <memory>
 #include <set>
 
 #include "ui_test_support.h"
 #include "viewer/ui/icons.h"
 #include "viewer/ui/platform_services.h"
-#include "viewer/ui/viewer_dialogs.h"
 #include "viewer/ui/viewer_window.h"
 
 namespace viewer::ui::test {
@@ -102,9 +102,9 @@ TEST(ViewerDialogs, OpenDialogListsSpritesInEitherCase) {
                                                  QStringLiteral("All files (*.*)")}));
     EXPECT_EQ(dialog.fileMode(), QFileDialog::ExistingFile);
     dialog.show();
-    EXPECT_EQ(listedFiles(dialog, 3), (std::set<QString>{QStringLiteral("a.spr"),
-                                                         QStringLiteral("B.SPR"),
-                                                         QStringLiteral("c.Spr")}));
+    EXPECT_EQ(listedFiles(dialog, 3),
+              (std::set<QString>{QStringLiteral("a.spr"), QStringLiteral("B.SPR"),
+                                 QStringLiteral("c.Spr")}));
     dialog.selectNameFilter(QStringLiteral("All files (*.*)"));
     EXPECT_EQ(listedFiles(dialog, 5).size(), 5u);
 }
@@ -171,7 +171,8 @@ TEST(ViewerDialogs, SaveSequenceThroughTheRealDialogs) {
         sprite.palette[index] = {static_cast<std::uint8_t>(60 * index), 0, 0};
         sprite.frames.push_back(FixtureFrame::solid(8, 8, index));
     }
-    ViewerWindow window(ViewerOptions{sprite.writeTo(dir, QStringLiteral("fire.spr")), nullptr, {}});
+    ViewerWindow window(
+        ViewerOptions{sprite.writeTo(dir, QStringLiteral("fire.spr")), nullptr, {}});
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 

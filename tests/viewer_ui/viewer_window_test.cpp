@@ -1,3 +1,5 @@
+#include "viewer/ui/viewer_window.h"
+
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -13,13 +15,11 @@
 #include <QTest>
 #include <QUrl>
 #include <QWindow>
-
 #include <memory>
 
 #include "ui_test_support.h"
 #include "viewer/ui/command_line.h"
 #include "viewer/ui/viewer_dialogs.h"
-#include "viewer/ui/viewer_window.h"
 
 namespace viewer::ui::test {
 namespace {
@@ -158,7 +158,8 @@ TEST_F(ViewerWindowTest, CommandLineIsOnePathWithoutItsQuotes) {
         {{QStringLiteral("lumetra"), qpath + QLatin1Char('"')}, path},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(commandLinePath(c.arguments), c.expected) << c.arguments.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(commandLinePath(c.arguments), c.expected)
+            << c.arguments.join(QLatin1Char('|')).toStdString();
     }
 
     show(commandLinePath({QStringLiteral("lumetra"), QLatin1Char('"') + qpath + QLatin1Char('"')}));
@@ -212,14 +213,11 @@ TEST_F(ViewerWindowTest, OuterSizeFollowsTheZoomedSpriteAndKeepsTheTopLeftCorner
         QSize outer;
     };
     const std::vector<Step> steps = {
-        {0, 1.0f, {250, 114}},         {'+', 2.0f, {250, 164}},
-        {'+', 4.0f, {416, 264}},       {'+', 8.0f, {816, 464}},
-        {'+', 16.0f, {1616, 864}},     {'+', 16.0f, {1616, 864}},
-        {'-', 8.0f, {816, 464}},       {'-', 4.0f, {416, 264}},
-        {'-', 2.0f, {250, 164}},       {'-', 1.0f, {250, 114}},
-        {'-', 0.5f, {250, 100}},       {'-', 0.25f, {250, 100}},
-        {'-', 0.125f, {250, 100}},     {'-', 0.0625f, {250, 100}},
-        {'-', 0.0625f, {250, 100}},
+        {0, 1.0f, {250, 114}},     {'+', 2.0f, {250, 164}},    {'+', 4.0f, {416, 264}},
+        {'+', 8.0f, {816, 464}},   {'+', 16.0f, {1616, 864}},  {'+', 16.0f, {1616, 864}},
+        {'-', 8.0f, {816, 464}},   {'-', 4.0f, {416, 264}},    {'-', 2.0f, {250, 164}},
+        {'-', 1.0f, {250, 114}},   {'-', 0.5f, {250, 100}},    {'-', 0.25f, {250, 100}},
+        {'-', 0.125f, {250, 100}}, {'-', 0.0625f, {250, 100}}, {'-', 0.0625f, {250, 100}},
     };
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const Step& step = steps[i];
@@ -349,8 +347,7 @@ TEST_F(ViewerWindowTest, EachKeyRunsExactlyItsCommand) {
         {"Ctrl+O", Qt::Key_O, Qt::ControlModifier, Command::open},
         {"Ctrl+P", Qt::Key_P, Qt::ControlModifier, Command::speed},
         {"Ctrl+S", Qt::Key_S, Qt::ControlModifier, Command::saveBmp},
-        {"Ctrl+Shift+S", Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier,
-         Command::saveSequence},
+        {"Ctrl+Shift+S", Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier, Command::saveSequence},
         {"Ctrl+Alt+S", Qt::Key_S, Qt::ControlModifier | Qt::AltModifier, none},
         {"Shift+S", Qt::Key_S, Qt::ShiftModifier, none},
         {"Ctrl+Shift+O", Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier, none},
@@ -406,10 +403,10 @@ TEST_F(ViewerWindowTest, StepCycleAndPlayOnceShowTheFramesInTurn) {
     };
     // The window drew frame 1 when shown and is cycling, so frame 2 is next.
     const std::vector<Move> moves = {
-        {step, kBlue},   {step, kRed},      {step, kGreen},  {tick, kGreen}, {tick, kGreen},
-        {cycle, kBlue},  {tick, kRed},      {tick, kGreen},  {tick, kBlue},  {tick, kRed},
-        {playOnce, kRed}, {tick, kRed},     {tick, kGreen},  {tick, kBlue},  {tick, kBlue},
-        {tick, kBlue},   {playOnce, kBlue}, {tick, kRed},    {tick, kGreen}, {step, kRed},
+        {step, kBlue},    {step, kRed},      {step, kGreen}, {tick, kGreen}, {tick, kGreen},
+        {cycle, kBlue},   {tick, kRed},      {tick, kGreen}, {tick, kBlue},  {tick, kRed},
+        {playOnce, kRed}, {tick, kRed},      {tick, kGreen}, {tick, kBlue},  {tick, kBlue},
+        {tick, kBlue},    {playOnce, kBlue}, {tick, kRed},   {tick, kGreen}, {step, kRed},
         {step, kGreen},
     };
     // (Step from playing: frame 3 was next, so Step moves past it to frame 1.)
@@ -516,8 +513,7 @@ TEST_F(ViewerWindowTest, BackgroundTakesTheLastDrawnFramesTopLeftColour) {
     // Zooming fills from the image as it stands (frame 2), then the paint draws frame 1.
     key('+');
     ASSERT_TRUE(waitUntil([this] { return m_window->frameView()->frameShown(); }));
-    const QPoint farCorner(m_window->frameView()->width() - 1,
-                           m_window->frameView()->height() - 1);
+    const QPoint farCorner(m_window->frameView()->width() - 1, m_window->frameView()->height() - 1);
     EXPECT_EQ(drawnAt(farCorner.x(), farCorner.y()), rgbOf(kTopLeft2));
     EXPECT_EQ(drawnAt(1, 1), rgbOf(kTopLeft1));
     EXPECT_EQ(drawnAt(40, 40), qRgb(0, 0, 0));  // (20, 20) of the image, doubled
@@ -564,7 +560,8 @@ TEST_F(ViewerWindowTest, SpeedBoxChangesTheRateOnlyForANewPositiveNumber) {
             auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("item1000"));
             ASSERT_NE(field, nullptr);
             shownAtOpening = field->text();
-            EXPECT_EQ(dialog->focusWidget(), field);  // the field has the focus once the box is active
+            EXPECT_EQ(dialog->focusWidget(),
+                      field);  // the field has the focus once the box is active
             field->clear();
             QTest::keyClicks(field, entry.typed);
             if (entry.ok) {
@@ -683,21 +680,54 @@ TEST_F(ViewerWindowTest, ExportSaysWhichFilesCouldNotBeWritten) {
     const auto ctrl = Qt::ControlModifier;
     const auto ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
     const std::vector<Case> cases = {
-        {"sequence into a missing folder", Qt::Key_S, ctrlShift, missing + "/fire.bmp",
-         viewer::ScriptAnswer::yes, "Save Sequence...",
+        {"sequence into a missing folder",
+         Qt::Key_S,
+         ctrlShift,
+         missing + "/fire.bmp",
+         viewer::ScriptAnswer::yes,
+         "Save Sequence...",
          {missing + "/fire001.BMP", missing + "/fire002.BMP", missing + "/fire003.BMP",
           missing + "/fire004.BMP", missing + "/fire.qc"},
          {}},
-        {"sequence with an empty frame", Qt::Key_S, ctrlShift, dir + "/out.bmp",
-         viewer::ScriptAnswer::no, "Save Sequence...", {dir + "/out002.BMP"},
+        {"sequence with an empty frame",
+         Qt::Key_S,
+         ctrlShift,
+         dir + "/out.bmp",
+         viewer::ScriptAnswer::no,
+         "Save Sequence...",
+         {dir + "/out002.BMP"},
          {dir + "/out001.BMP", dir + "/out003.BMP", dir + "/out004.BMP"}},
-        {"sequence cancelled at the question", Qt::Key_S, ctrlShift, missing + "/x.bmp",
-         viewer::ScriptAnswer::cancel, "", {}, {}},
-        {"sequence cancelled in the dialog", Qt::Key_S, ctrlShift, "", viewer::ScriptAnswer::yes,
-         "", {}, {}},
-        {"frame into a missing folder", Qt::Key_S, ctrl, missing + "/one", viewer::ScriptAnswer::no,
-         "Save Frame...", {missing + "/one.BMP"}, {}},
-        {"frame written", Qt::Key_S, ctrl, dir + "/one", viewer::ScriptAnswer::no, "", {},
+        {"sequence cancelled at the question",
+         Qt::Key_S,
+         ctrlShift,
+         missing + "/x.bmp",
+         viewer::ScriptAnswer::cancel,
+         "",
+         {},
+         {}},
+        {"sequence cancelled in the dialog",
+         Qt::Key_S,
+         ctrlShift,
+         "",
+         viewer::ScriptAnswer::yes,
+         "",
+         {},
+         {}},
+        {"frame into a missing folder",
+         Qt::Key_S,
+         ctrl,
+         missing + "/one",
+         viewer::ScriptAnswer::no,
+         "Save Frame...",
+         {missing + "/one.BMP"},
+         {}},
+        {"frame written",
+         Qt::Key_S,
+         ctrl,
+         dir + "/one",
+         viewer::ScriptAnswer::no,
+         "",
+         {},
          {dir + "/one.BMP"}},
     };
     for (const Case& c : cases) {

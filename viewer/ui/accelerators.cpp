@@ -1,8 +1,7 @@
 #include "accelerators.h"
 
-#include <array>
-
 #include <QKeyEvent>
+#include <array>
 
 namespace viewer::ui {
 
@@ -35,7 +34,9 @@ constexpr Qt::KeyboardModifiers kModifierMask =
 
 }  // namespace
 
-std::span<const Accelerator> acceleratorTable() { return kTable; }
+std::span<const Accelerator> acceleratorTable() {
+    return kTable;
+}
 
 std::optional<Command> matchAccelerator(int key, Qt::KeyboardModifiers modifiers,
                                         const QString& text) {
@@ -45,8 +46,8 @@ std::optional<Command> matchAccelerator(int key, Qt::KeyboardModifiers modifiers
     // The typed character: the text when the platform gives one, else the key's own code, which
     // for the printable keys of the table is the character (Alt may swallow the text).
     const QChar typed = text.size() == 1 && text.at(0).isPrint() ? text.at(0)
-                        : key >= 0x20 && key < 0x7f            ? QChar(key)
-                                                               : QChar();
+                        : key >= 0x20 && key < 0x7f              ? QChar(key)
+                                                                 : QChar();
     for (const Accelerator& entry : kTable) {
         if (entry.kind == Kind::virtualKey) {
             if (entry.key == virtualKey && held == entry.modifiers) {

@@ -1,10 +1,9 @@
 #pragma once
 
-#include <optional>
-#include <span>
-
 #include <QString>
 #include <Qt>
+#include <optional>
+#include <span>
 
 #include "commands.h"
 

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <string>
-
 #include <QStringList>
+#include <string>
 
 namespace viewer::ui {
 

@@ -1,7 +1,7 @@
 #include "frame_view.h"
 
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 
 namespace viewer::ui {
 

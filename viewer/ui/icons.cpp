@@ -11,6 +11,8 @@ QIcon programIcon() {
     return icon;
 }
 
-QPixmap largeProgramIcon() { return QPixmap(QStringLiteral(":/lumetra/icon107-32.png")); }
+QPixmap largeProgramIcon() {
+    return QPixmap(QStringLiteral(":/lumetra/icon107-32.png"));
+}
 
 }  // namespace viewer::ui

@@ -90,9 +90,11 @@ void Presentation::drawFrame(const viewer::FrameNode& frame, const viewer::Loade
         m_offscreen.fill(0);
     } else {
         // The image's own rows are the pitch; the frame is converted straight into them.
-    viewer::convertFrameInto(
-        std::span<std::uint8_t>(m_offscreen.bits(), static_cast<std::size_t>(m_offscreen.sizeInBytes())),
-        frame, sprite, m_format.bytesPerPixel, static_cast<std::size_t>(m_offscreen.bytesPerLine()));
+        viewer::convertFrameInto(
+            std::span<std::uint8_t>(m_offscreen.bits(),
+                                    static_cast<std::size_t>(m_offscreen.sizeInBytes())),
+            frame, sprite, m_format.bytesPerPixel,
+            static_cast<std::size_t>(m_offscreen.bytesPerLine()));
     }
 
     const QSize scaledSize(viewer::zoomedSize(m_offscreen.width(), zoom),

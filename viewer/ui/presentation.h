@@ -1,9 +1,8 @@
 #pragma once
 
-#include <optional>
-
 #include <QColor>
 #include <QImage>
+#include <optional>
 
 #include "viewer/core/loaded_sprite.h"
 

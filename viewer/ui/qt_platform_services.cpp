@@ -16,10 +16,12 @@ QString fromLocalPath(const std::string& path) {
     return QFile::decodeName(QByteArray::fromStdString(path));
 }
 
-std::string toLocalPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+std::string toLocalPath(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
 
-// The dialog's file-name field starts from a whole path, as the shared path buffer did: its folder
-// becomes the dialog's folder and its file name the proposed name.
+// The dialog starts from a whole path: its folder becomes the dialog's folder and its file name
+// the proposed name.
 void startFrom(QFileDialog& dialog, const std::string& initialPath) {
     if (initialPath.empty()) {
         return;
@@ -68,8 +70,8 @@ viewer::ScriptAnswer QtPlatformServices::askScript() {
 }
 
 void QtPlatformServices::showMessage(const std::string& caption, const std::string& text) {
-    QMessageBox box(QMessageBox::Warning, QString::fromStdString(caption),
-                    fromLocalPath(text), QMessageBox::Ok, m_owner);
+    QMessageBox box(QMessageBox::Warning, QString::fromStdString(caption), fromLocalPath(text),
+                    QMessageBox::Ok, m_owner);
     box.exec();
 }
 
@@ -77,8 +79,8 @@ void configureOpenDialog(QFileDialog& dialog) {
     dialog.setWindowTitle(QStringLiteral("Open Sprite..."));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    configureFilters(dialog, {QStringLiteral("Half-Life Sprites (*.SPR)"),
-                              QStringLiteral("All files (*.*)")});
+    configureFilters(
+        dialog, {QStringLiteral("Half-Life Sprites (*.SPR)"), QStringLiteral("All files (*.*)")});
 }
 
 void configureSaveDialog(QFileDialog& dialog, const QString& title) {

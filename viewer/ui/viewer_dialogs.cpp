@@ -65,8 +65,7 @@ void setFixedTemplateSize(QDialog* dialog, const DialogUnits& units, int width, 
 
 DialogUnits::DialogUnits(const QFont& font) : m_font(font) {
     const QFontMetrics metrics(font);
-    const QString alphabet =
-        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    const QString alphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
     // The average width of the letters, rounded, is the platform's horizontal base unit.
     m_baseX = (metrics.horizontalAdvance(alphabet) / 26 + 1) / 2;
     m_baseY = metrics.height();
@@ -109,9 +108,8 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     icon->setGeometry(iconArea.x(), iconArea.y(), 32, 32);
 
     // The template's version line is a format; it is filled once when the box opens.
-    QLabel* version =
-        addText(this, units, QStringLiteral("Lumetra Version %.2f, a sprite viewer"),
-                QRect(52, 10, 166, 8), Qt::AlignHCenter, "item1002");
+    QLabel* version = addText(this, units, QStringLiteral("Lumetra Version %.2f, a sprite viewer"),
+                              QRect(52, 10, 166, 8), Qt::AlignHCenter, "item1002");
     version->setText(
         QString::asprintf(version->text().toLatin1().constData(), double{kProgramVersion}));
 
@@ -144,8 +142,7 @@ SpeedDialog::SpeedDialog(std::int32_t framesPerSecond, QWidget* parent) : QDialo
     setFixedTemplateSize(this, units, 118, 47);
 
     addOkButton(this, units, QRect(34, 25, 50, 14));
-    addText(this, units, QStringLiteral("Frames per Second:"), QRect(5, 7, 68, 8),
-            Qt::AlignRight);
+    addText(this, units, QStringLiteral("Frames per Second:"), QRect(5, 7, 68, 8), Qt::AlignRight);
     m_field = new QLineEdit(QString::number(framesPerSecond), this);
     m_field->setObjectName(QStringLiteral("item1000"));
     m_field->setGeometry(units.rect(79, 5, 31, 14));
@@ -156,7 +153,9 @@ SpeedDialog::SpeedDialog(std::int32_t framesPerSecond, QWidget* parent) : QDialo
     m_field->setFocus();
 }
 
-QString SpeedDialog::text() const { return m_field->text(); }
+QString SpeedDialog::text() const {
+    return m_field->text();
+}
 
 SpriteInformationDialog::SpriteInformationDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("dialog131"));
@@ -178,8 +177,7 @@ SpriteInformationDialog::SpriteInformationDialog(QWidget* parent) : QDialog(pare
 
     addOkButton(this, units, QRect(276, 56, 50, 14));
     addText(this, units, QStringLiteral("Sprite name:"), QRect(34, 11, 46, 8), Qt::AlignRight);
-    addText(this, units, QStringLiteral("Bounding radius:"), QRect(188, 25, 59, 8),
-            Qt::AlignRight);
+    addText(this, units, QStringLiteral("Bounding radius:"), QRect(188, 25, 59, 8), Qt::AlignRight);
     addText(this, units, QStringLiteral("Maximum size:"), QRect(30, 25, 50, 8), Qt::AlignRight);
     addText(this, units, QStringLiteral("Total frames:"), QRect(36, 40, 44, 8), Qt::AlignRight);
     addText(this, units, QStringLiteral("Transparency mode:"), QRect(15, 55, 65, 8),
@@ -188,8 +186,8 @@ SpriteInformationDialog::SpriteInformationDialog(QWidget* parent) : QDialog(pare
                      Qt::AlignLeft, "item1001");
     m_radius = addText(this, units, QStringLiteral("<Bounding radius>"), QRect(257, 25, 59, 8),
                        Qt::AlignLeft, "item1002");
-    m_size = addText(this, units, QStringLiteral("<Maximum size, \"X x Y\">"),
-                     QRect(90, 25, 80, 8), Qt::AlignLeft, "item1003");
+    m_size = addText(this, units, QStringLiteral("<Maximum size, \"X x Y\">"), QRect(90, 25, 80, 8),
+                     Qt::AlignLeft, "item1003");
     m_frames = addText(this, units, QStringLiteral("<Total frames>"), QRect(90, 40, 48, 8),
                        Qt::AlignLeft, "item1004");
     m_mode = addText(this, units, QStringLiteral("<Type>"), QRect(90, 55, 86, 8), Qt::AlignLeft,

@@ -214,8 +214,7 @@ void ViewerWindow::informationCommand() {
     dialog.exec();
 }
 
-void ViewerWindow::reportFailures(const std::string& caption,
-                                  const viewer::ExportReport& report) {
+void ViewerWindow::reportFailures(const std::string& caption, const viewer::ExportReport& report) {
     if (report.failures.empty()) {
         return;
     }

@@ -1,10 +1,9 @@
 #pragma once
 
-#include <memory>
-#include <string>
-
 #include <QMainWindow>
 #include <QMargins>
+#include <memory>
+#include <string>
 
 #include "commands.h"
 #include "frame_view.h"
@@ -81,8 +80,8 @@ private:
     Presentation m_presentation;
     std::unique_ptr<PlatformServices> m_ownServices;  // the real dialogs, when none were given
     PlatformServices* m_services;                     // m_ownServices or the caller's
-    FrameView* m_view;   // owned by the window
-    QTimer* m_timer;     // owned by the window
+    FrameView* m_view;                                // owned by the window
+    QTimer* m_timer;                                  // owned by the window
     QMargins m_appliedMargins;
     bool m_shownOnce = false;
     bool m_paintPending = false;
