@@ -14,7 +14,9 @@
 namespace {
 std::atomic<std::size_t> g_largestAllocation{0};
 }
-void* operator new(std::size_t size) {
+// Kept out of line: g++ 12 otherwise inlines the pair into gtest's factories and mistakes the
+// matching malloc/free for a new/free mismatch.
+[[gnu::noinline]] void* operator new(std::size_t size) {
     std::size_t seen = g_largestAllocation.load();
     while (size > seen && !g_largestAllocation.compare_exchange_weak(seen, size)) {
     }
@@ -23,8 +25,8 @@ void* operator new(std::size_t size) {
     }
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
