@@ -14,6 +14,7 @@
 #include <random>
 #include <vector>
 
+#include "bench_support.h"
 #include "sprite/byte_io.h"
 #include "sprite/sprite_format.h"
 #include "viewer/core/loaded_sprite.h"
@@ -21,51 +22,17 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using bench::bestMs;
+using bench::Bytes;
 
 constexpr int kSide = 256;
 constexpr int kRuns = 15;
 constexpr double kTargetRatio = 3.0;
 
-double bestMs(const std::function<void()>& work) {
-    double best = 1e300;
-    for (int i = 0; i < kRuns; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        const auto end = std::chrono::steady_clock::now();
-        best = std::min(best, std::chrono::duration<double, std::milli>(end - start).count());
-    }
-    return best;
-}
-
-Bytes makeSprite() {
-    Bytes out;
-    sprite::ByteWriter w(out);
-    sprite::SpriteHeader header;
-    header.maxWidth = kSide;
-    header.maxHeight = kSide;
-    header.frameCount = 1;
-    header.boundingRadius = sprite::boundingRadiusFor(kSide, kSide);
-    sprite::writeHeader(w, header);
-    w.i16(256);
-    for (int i = 0; i < 256; ++i) {
-        w.u8(static_cast<std::uint8_t>(i));
-        w.u8(static_cast<std::uint8_t>(255 - i));
-        w.u8(static_cast<std::uint8_t>(i * 3));
-    }
-    w.i32(0);
-    sprite::writeFrameHead(w, {-kSide / 2, kSide / 2, kSide, kSide});
-    std::mt19937 random(11);
-    for (int i = 0; i < kSide * kSide; ++i) {
-        w.u8(static_cast<std::uint8_t>(random()));
-    }
-    return out;
-}
-
 }  // namespace
 
 int main() {
-    auto loaded = viewer::readSprite(makeSprite());
+    auto loaded = viewer::readSprite(bench::makeSprite(1, kSide, 11));
     if (!loaded) {
         std::fprintf(stderr, "sprite did not load: %s\n", loaded.error().text().c_str());
         return 1;
@@ -82,25 +49,30 @@ int main() {
         viewer::ui::Presentation presentation(viewer::ui::ScreenFormat{4});
         presentation.prepareSpriteImage(&sprite);
         presentation.drawFrame(frame, sprite, zoom);  // first touch of the images, untimed
-        const double drawMs = bestMs([&] { presentation.drawFrame(frame, sprite, zoom); });
+        const double drawMs = bestMs([&] { presentation.drawFrame(frame, sprite, zoom); }, kRuns);
 
         const QImage& shown = presentation.scaledImage();
         const auto bytes = static_cast<std::size_t>(shown.sizeInBytes());
         Bytes copy(bytes);
-        const double memcpyMs = bestMs([&] { std::memcpy(copy.data(), shown.constBits(), bytes); });
+        const double memcpyMs =
+            bestMs([&] { std::memcpy(copy.data(), shown.constBits(), bytes); }, kRuns);
         sink += copy[bytes / 2];
 
         // The same scaled copy left to QPainter, for comparison.
         QImage target(shown.size(), QImage::Format_RGB32);
-        const double qtMs = bestMs([&] {
-            QPainter painter(&target);
-            painter.drawImage(QRect(QPoint(0, 0), shown.size()), presentation.offscreenImage());
-        });
+        const double qtMs = bestMs(
+            [&] {
+                QPainter painter(&target);
+                painter.drawImage(QRect(QPoint(0, 0), shown.size()), presentation.offscreenImage());
+            },
+            kRuns);
         // What the window's paint adds: the finished image copied unscaled into the window.
-        const double blitMs = bestMs([&] {
-            QPainter painter(&target);
-            painter.drawImage(QPoint(0, 0), shown);
-        });
+        const double blitMs = bestMs(
+            [&] {
+                QPainter painter(&target);
+                painter.drawImage(QPoint(0, 0), shown);
+            },
+            kRuns);
         sink += target.pixel(1, 1);
 
         const double ratio = drawMs / memcpyMs;

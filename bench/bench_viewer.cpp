@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "sprite/byte_io.h"
 #include "sprite/sprite_format.h"
 #include "viewer/core/frame_convert.h"
@@ -23,54 +24,13 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
+using bench::bestMs;
+using bench::Bytes;
 
 constexpr int kFrames = 256;
 constexpr int kSide = 256;
 constexpr int kRuns = 7;
 constexpr int kBytesPerPixel = 4;
-
-// Best of kRuns, in milliseconds; before() runs untimed ahead of each run.
-double bestMs(const std::function<void()>& work, const std::function<void()>& before = {},
-              int runs = kRuns) {
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        if (before) {
-            before();
-        }
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        const auto end = std::chrono::steady_clock::now();
-        best = std::min(best, std::chrono::duration<double, std::milli>(end - start).count());
-    }
-    return best;
-}
-
-Bytes makeSprite() {
-    Bytes out;
-    sprite::ByteWriter w(out);
-    sprite::SpriteHeader header;
-    header.maxWidth = kSide;
-    header.maxHeight = kSide;
-    header.frameCount = kFrames;
-    header.boundingRadius = sprite::boundingRadiusFor(kSide, kSide);
-    sprite::writeHeader(w, header);
-    w.i16(256);
-    for (int i = 0; i < 256; ++i) {
-        w.u8(static_cast<std::uint8_t>(i));
-        w.u8(static_cast<std::uint8_t>(255 - i));
-        w.u8(static_cast<std::uint8_t>(i * 3));
-    }
-    std::mt19937 random(7);
-    for (int f = 0; f < kFrames; ++f) {
-        w.i32(0);
-        sprite::writeFrameHead(w, {-kSide / 2, kSide / 2, kSide, kSide});
-        for (int i = 0; i < kSide * kSide; ++i) {
-            w.u8(static_cast<std::uint8_t>(random()));
-        }
-    }
-    return out;
-}
 
 Bytes plainRead(const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -96,47 +56,54 @@ void report(const char* what, double ms, const char* against, double baseMs, dou
 }  // namespace
 
 int main() {
-    const fs::path dir = fs::temp_directory_path() / ("bench-viewer-" + std::to_string(std::random_device()()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("bench-viewer-" + std::to_string(std::random_device()()));
     fs::create_directories(dir);
     const std::string spritePath = (dir / "big.spr").string();
-    const Bytes file = makeSprite();
+    const Bytes file = bench::makeSprite(kFrames, kSide, 7);
     plainWrite(spritePath, file);
-    std::printf("sprite: %d frames of %d x %d, %.1f MB\n", kFrames, kSide, kSide, file.size() / 1e6);
+    std::printf("sprite: %d frames of %d x %d, %.1f MB\n", kFrames, kSide, kSide,
+                file.size() / 1e6);
 
     // Load, against reading the same file.
     std::size_t sink = 0;
-    const double readMs = bestMs([&] { sink += plainRead(spritePath).size(); });
+    const double readMs = bestMs([&] { sink += plainRead(spritePath).size(); }, kRuns);
     viewer::LoadedSprite sprite;
-    const double loadMs = bestMs([&] {
-        auto loaded = viewer::loadSprite(spritePath);
-        if (!loaded) {
-            std::fprintf(stderr, "load failed: %s\n", loaded.error().text().c_str());
-            std::exit(1);
-        }
-        sprite = loaded.take();
-    });
+    const double loadMs = bestMs(
+        [&] {
+            auto loaded = viewer::loadSprite(spritePath);
+            if (!loaded) {
+                std::fprintf(stderr, "load failed: %s\n", loaded.error().text().c_str());
+                std::exit(1);
+            }
+            sprite = loaded.take();
+        },
+        kRuns);
 
     // Convert every frame into its own image, against copying the converted images once more.
     const std::size_t pitch = kSide * kBytesPerPixel;
     const std::size_t imageBytes = pitch * kSide;
     Bytes converted(imageBytes * kFrames);
     Bytes copy(imageBytes * kFrames);
-    const double convertMs = bestMs([&] {
-        for (int f = 0; f < kFrames; ++f) {
-            viewer::convertFrameInto(std::span(converted).subspan(f * imageBytes, imageBytes),
-                                     sprite.frames[static_cast<std::size_t>(f)], sprite,
-                                     kBytesPerPixel, pitch);
-        }
-    });
-    const double memcpyMs = bestMs([&] { std::memcpy(copy.data(), converted.data(), copy.size()); });
+    const double convertMs = bestMs(
+        [&] {
+            for (int f = 0; f < kFrames; ++f) {
+                viewer::convertFrameInto(std::span(converted).subspan(f * imageBytes, imageBytes),
+                                         sprite.frames[static_cast<std::size_t>(f)], sprite,
+                                         kBytesPerPixel, pitch);
+            }
+        },
+        kRuns);
+    const double memcpyMs =
+        bestMs([&] { std::memcpy(copy.data(), converted.data(), copy.size()); }, kRuns);
     sink += copy[12345];
 
     // Export with the script, against writing the same bytes to the same names plainly.
     const std::string base = (dir / "out").string();
     std::vector<Bytes> bitmaps;
     for (const viewer::FrameNode& frame : sprite.frames) {
-        bitmaps.push_back(viewer::frameBitmapBytes(frame.pixels, frame.width, frame.height,
-                                                   sprite.paletteRgb));
+        bitmaps.push_back(
+            viewer::frameBitmapBytes(frame.pixels, frame.width, frame.height, sprite.paletteRgb));
     }
     const std::string script = viewer::scriptText(sprite, base);
     const Bytes scriptBytes(script.begin(), script.end());
@@ -163,8 +130,8 @@ int main() {
     double writeMs = 1e300;
     double exportMs = 1e300;
     for (int i = 0; i < kRuns; ++i) {
-        writeMs = std::min(writeMs, bestMs(plainExport, clean, 1));
-        exportMs = std::min(exportMs, bestMs(realExport, clean, 1));
+        writeMs = std::min(writeMs, bestMs(plainExport, 1, clean));
+        exportMs = std::min(exportMs, bestMs(realExport, 1, clean));
     }
 
     std::printf("best of %d runs\n", kRuns);

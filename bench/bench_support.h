@@ -1,0 +1,60 @@
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <vector>
+
+#include "sprite/byte_io.h"
+#include "sprite/sprite_format.h"
+
+namespace bench {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Best of runs, in milliseconds; before() runs untimed ahead of each run.
+inline double bestMs(const std::function<void()>& work, int runs,
+                     const std::function<void()>& before = {}) {
+    double best = 1e300;
+    for (int i = 0; i < runs; ++i) {
+        if (before) {
+            before();
+        }
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        const auto end = std::chrono::steady_clock::now();
+        best = std::min(best, std::chrono::duration<double, std::milli>(end - start).count());
+    }
+    return best;
+}
+
+// A sprite of frames side x side frames of random indices over a 256-colour palette.
+inline Bytes makeSprite(int frames, int side, unsigned seed) {
+    Bytes out;
+    sprite::ByteWriter w(out);
+    sprite::SpriteHeader header;
+    header.maxWidth = side;
+    header.maxHeight = side;
+    header.frameCount = frames;
+    header.boundingRadius = sprite::boundingRadiusFor(side, side);
+    sprite::writeHeader(w, header);
+    w.i16(256);
+    for (int i = 0; i < 256; ++i) {
+        w.u8(static_cast<std::uint8_t>(i));
+        w.u8(static_cast<std::uint8_t>(255 - i));
+        w.u8(static_cast<std::uint8_t>(i * 3));
+    }
+    std::mt19937 random(seed);
+    for (int f = 0; f < frames; ++f) {
+        w.i32(0);
+        sprite::writeFrameHead(w, {-side / 2, side / 2, side, side});
+        for (int i = 0; i < side * side; ++i) {
+            w.u8(static_cast<std::uint8_t>(random()));
+        }
+    }
+    return out;
+}
+
+}  // namespace bench
