@@ -33,7 +33,7 @@ inline Bytes colourTable(std::size_t entries = 256, std::uint8_t seed = 0) {
 // Pixel (column, row from the top) of the test images; rows and columns are told apart.
 inline std::uint8_t testPixel(int c, int r) { return static_cast<std::uint8_t>(c * 7 + r * 13 + 1); }
 
-struct Spec {
+struct BitmapShape {
     std::int32_t width = 8;
     std::int32_t height = 8;  // negative: rows stored top-down
     std::uint16_t bitsPerPixel = 8;
@@ -62,7 +62,7 @@ inline Bytes storedRows(std::int32_t width, std::int32_t height,
     return out;
 }
 
-inline Bytes bitmap(const Spec& s) {
+inline Bytes bitmap(const BitmapShape& s) {
     const Bytes pixels = s.pixelData ? *s.pixelData : storedRows(s.width, s.height, s.pixel);
     const std::uint32_t start = static_cast<std::uint32_t>(14 + s.infoSize + s.table.size() + s.gap);
     Bytes out;
@@ -91,7 +91,7 @@ inline Bytes bitmap(const Spec& s) {
 }
 
 inline Bytes bitmap(std::int32_t width, std::int32_t height, std::uint8_t paletteSeed = 0) {
-    Spec s;
+    BitmapShape s;
     s.width = width;
     s.height = height;
     s.table = colourTable(256, paletteSeed);

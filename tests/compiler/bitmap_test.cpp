@@ -21,8 +21,8 @@ ColourTable tableOf(const Bytes& entries) {
 
 const ColourTable kReference = tableOf(colourTable());
 
-Spec sized(std::int32_t w, std::int32_t h) {
-    Spec s;
+BitmapShape sized(std::int32_t w, std::int32_t h) {
+    BitmapShape s;
     s.width = w;
     s.height = h;
     return s;
@@ -31,22 +31,22 @@ Spec sized(std::int32_t w, std::int32_t h) {
 TEST(CheckBitmap, SpecifiedTestsInOrderWithTheirTexts) {
     struct Case {
         const char* what;
-        Spec spec;
+        BitmapShape shape;
         BitmapReason reason;
     };
-    Spec bits24 = sized(64, 64);
+    BitmapShape bits24 = sized(64, 64);
     bits24.bitsPerPixel = 24;
-    Spec bits4 = sized(64, 64);
+    BitmapShape bits4 = sized(64, 64);
     bits4.bitsPerPixel = 4;
-    Spec unusedByte = sized(64, 64);
+    BitmapShape unusedByte = sized(64, 64);
     unusedByte.table[4 * 77 + 3] = 1;
-    Spec bigAnd24 = sized(264, 8);
+    BitmapShape bigAnd24 = sized(264, 8);
     bigAnd24.bitsPerPixel = 24;
-    Spec oddAnd24 = sized(100, 64);
+    BitmapShape oddAnd24 = sized(100, 64);
     oddAnd24.bitsPerPixel = 24;
-    Spec bits24OtherPalette = bits24;
+    BitmapShape bits24OtherPalette = bits24;
     bits24OtherPalette.table = colourTable(256, 9);
-    Spec otherPalette = sized(64, 64);
+    BitmapShape otherPalette = sized(64, 64);
     otherPalette.table = colourTable(256, 9);
 
     const Case cases[] = {
@@ -66,7 +66,7 @@ TEST(CheckBitmap, SpecifiedTestsInOrderWithTheirTexts) {
         {"24 bits and other palette", bits24OtherPalette, BitmapReason::not256Colours},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(compiler::checkBitmap(bitmap(c.spec), kReference), c.reason) << c.what;
+        EXPECT_EQ(compiler::checkBitmap(bitmap(c.shape), kReference), c.reason) << c.what;
     }
 
     EXPECT_EQ(compiler::reasonText(BitmapReason::tooLarge),
@@ -86,7 +86,7 @@ TEST(CheckBitmap, FurtherRefusalsAroundTheFourTests) {
         Bytes file;
         BitmapReason reason;
     };
-    auto with = [](Spec s, auto change) {
+    auto with = [](BitmapShape s, auto change) {
         change(s);
         return bitmap(s);
     };
@@ -98,51 +98,51 @@ TEST(CheckBitmap, FurtherRefusalsAroundTheFourTests) {
         b[at] = value;
         return b;
     };
-    const Spec base = sized(64, 64);
+    const BitmapShape base = sized(64, 64);
     const Case cases[] = {
         {"empty file", {}, BitmapReason::tooShort},
         {"ends in the information header", cutTo(bitmap(base), 40), BitmapReason::tooShort},
         {"ends in the colour table, 264 wide", cutTo(bitmap(sized(264, 8)), 1077),
          BitmapReason::tooShort},
         {"ends in a 124-byte header's table",
-         cutTo(with(base, [](Spec& s) { s.infoSize = 124; }), 14 + 124 + 1023),
+         cutTo(with(base, [](BitmapShape& s) { s.infoSize = 124; }), 14 + 124 + 1023),
          BitmapReason::tooShort},
         {"ends in the pixels", cutTo(bitmap(base), 1078 + 64 * 63), BitmapReason::pixelsCutShort},
         {"ends in the pixels, 264 wide", cutTo(bitmap(sized(264, 8)), 1100),
          BitmapReason::tooLarge},
-        {"12-byte header", with(base, [](Spec& s) { s.infoSize = 12; }),
+        {"12-byte header", with(base, [](BitmapShape& s) { s.infoSize = 12; }),
          BitmapReason::unsupportedHeader},
-        {"64-byte header", with(base, [](Spec& s) { s.infoSize = 64; }),
+        {"64-byte header", with(base, [](BitmapShape& s) { s.infoSize = 64; }),
          BitmapReason::unsupportedHeader},
         {"header claiming 4 GiB", patched(bitmap(base), 17, 0xFF), BitmapReason::tooShort},
-        {"300 colours used", with(base, [](Spec& s) { s.coloursUsed = 300; }),
+        {"300 colours used", with(base, [](BitmapShape& s) { s.coloursUsed = 300; }),
          BitmapReason::tooManyColours},
-        {"bit fields", with(base, [](Spec& s) { s.compression = 3; }),
+        {"bit fields", with(base, [](BitmapShape& s) { s.compression = 3; }),
          BitmapReason::unsupportedCompression},
-        {"4-bit run lengths: test 3 first", with(base, [](Spec& s) {
+        {"4-bit run lengths: test 3 first", with(base, [](BitmapShape& s) {
              s.compression = 2;
              s.bitsPerPixel = 4;
          }),
          BitmapReason::not256Colours},
-        {"compressed, other palette: test 4 first", with(base, [](Spec& s) {
+        {"compressed, other palette: test 4 first", with(base, [](BitmapShape& s) {
              s.compression = 4;
              s.table = colourTable(256, 5);
          }),
          BitmapReason::differentPalette},
-        {"width 0", with(base, [](Spec& s) { s.width = 0; }), BitmapReason::emptyOrMirrored},
-        {"height 0", with(base, [](Spec& s) { s.height = 0; }), BitmapReason::emptyOrMirrored},
-        {"negative width", with(base, [](Spec& s) { s.width = -64; }),
+        {"width 0", with(base, [](BitmapShape& s) { s.width = 0; }), BitmapReason::emptyOrMirrored},
+        {"height 0", with(base, [](BitmapShape& s) { s.height = 0; }), BitmapReason::emptyOrMirrored},
+        {"negative width", with(base, [](BitmapShape& s) { s.width = -64; }),
          BitmapReason::emptyOrMirrored},
-        {"top-down, 264 rows", with(base, [](Spec& s) { s.height = -264; }),
+        {"top-down, 264 rows", with(base, [](BitmapShape& s) { s.height = -264; }),
          BitmapReason::tooLarge},
-        {"top-down, most negative height", with(base, [](Spec& s) {
+        {"top-down, most negative height", with(base, [](BitmapShape& s) {
              s.height = INT32_MIN;
              s.pixelData = Bytes(64);
          }),
          BitmapReason::tooLarge},
-        {"pixel offset inside the table", with(base, [](Spec& s) { s.pixelOffset = 1000; }),
+        {"pixel offset inside the table", with(base, [](BitmapShape& s) { s.pixelOffset = 1000; }),
          BitmapReason::misplacedPixels},
-        {"pixel offset past the end", with(base, [](Spec& s) { s.pixelOffset = 0xFFFFFFF0u; }),
+        {"pixel offset past the end", with(base, [](BitmapShape& s) { s.pixelOffset = 0xFFFFFFF0u; }),
          BitmapReason::pixelsCutShort},
     };
     for (const Case& c : cases) {
@@ -153,7 +153,7 @@ TEST(CheckBitmap, FurtherRefusalsAroundTheFourTests) {
 TEST(CheckBitmap, LastRowNeedsNoPadding) {
     // Rows are padded to 4 bytes; the last row is read without its padding.
     compiler::Bitmap decoded;
-    Spec narrow = sized(5, 3);
+    BitmapShape narrow = sized(5, 3);
     Bytes n = bitmap(narrow);
     n.resize(n.size() - 3);  // last row without its padding
     ASSERT_EQ(compiler::readBitmap(n, decoded), BitmapReason::accepted);
@@ -206,7 +206,7 @@ TEST(TransparentColour, EntryTwoFiftyFiveAsRedGreenBlue) {
 // Colour tables where the file puts them, and tables of fewer entries padded with zero entries.
 TEST(BitmapLayout, LongerHeadersAndShortTables) {
     for (const std::uint32_t infoSize : {40u, 108u, 124u}) {
-        Spec s = sized(16, 8);
+        BitmapShape s = sized(16, 8);
         s.infoSize = infoSize;
         const Bytes file = bitmap(s);
         EXPECT_EQ(compiler::referencePalette(file), kReference) << infoSize;
@@ -216,7 +216,7 @@ TEST(BitmapLayout, LongerHeadersAndShortTables) {
         EXPECT_EQ(decoded.pixels, framePixels(16, 8)) << infoSize;
     }
 
-    Spec few = sized(16, 8);
+    BitmapShape few = sized(16, 8);
     few.coloursUsed = 16;
     few.table = colourTable(16);
     const Bytes file = bitmap(few);
@@ -228,16 +228,16 @@ TEST(BitmapLayout, LongerHeadersAndShortTables) {
     EXPECT_EQ(compiler::checkBitmap(file, tableOf(padded)), BitmapReason::accepted);
     EXPECT_EQ(compiler::checkBitmap(file, kReference), BitmapReason::differentPalette);
     // A full table equal to the padded one matches it.
-    Spec full = sized(8, 8);
+    BitmapShape full = sized(8, 8);
     full.table = padded;
     EXPECT_EQ(compiler::checkBitmap(bitmap(full), tableOf(padded)), BitmapReason::accepted);
 }
 
 TEST(BitmapLayout, PixelsFromTheFileHeadersOffsetAndTopDownRows) {
-    Spec gap = sized(16, 8);
+    BitmapShape gap = sized(16, 8);
     gap.gap = 100;
-    Spec topDown = sized(16, -8);
-    for (const Spec& s : {gap, topDown}) {
+    BitmapShape topDown = sized(16, -8);
+    for (const BitmapShape& s : {gap, topDown}) {
         compiler::Bitmap decoded;
         ASSERT_EQ(compiler::readBitmap(bitmap(s), decoded), BitmapReason::accepted);
         EXPECT_EQ(decoded.width, 16);
@@ -260,13 +260,13 @@ TEST(BitmapLayout, VariantsCompileToTheSameSprite) {
     const Bytes plain = compileOne(bitmap(sized(24, 16)));
     ASSERT_EQ(plain.size(), 810u + 20 + 24 * 16);
 
-    Spec v5 = sized(24, 16);
+    BitmapShape v5 = sized(24, 16);
     v5.infoSize = 124;
-    Spec gap = sized(24, 16);
+    BitmapShape gap = sized(24, 16);
     gap.gap = 37;
-    Spec topDown = sized(24, -16);
+    BitmapShape topDown = sized(24, -16);
     // Run lengths: each row as one absolute run of 24 bytes, bottom row first.
-    Spec rle = sized(24, 16);
+    BitmapShape rle = sized(24, 16);
     rle.compression = 1;
     Bytes stream;
     for (int r = 15; r >= 0; --r) {
@@ -279,14 +279,14 @@ TEST(BitmapLayout, VariantsCompileToTheSameSprite) {
     }
     stream.insert(stream.end(), {0, 1});
     rle.pixelData = stream;
-    for (const Spec& s : {v5, gap, topDown, rle}) {
+    for (const BitmapShape& s : {v5, gap, topDown, rle}) {
         EXPECT_EQ(compileOne(bitmap(s)), plain)
             << "header " << s.infoSize << ", gap " << s.gap << ", height " << s.height
             << ", compression " << s.compression;
     }
 
     // A short table gives the sprite its zero entries.
-    Spec few = sized(8, 8);
+    BitmapShape few = sized(8, 8);
     few.coloursUsed = 2;
     few.table = {10, 20, 30, 0, 40, 50, 60, 0};
     const ParsedSprite s = parseSprite(compileOne(bitmap(few)));
@@ -299,7 +299,7 @@ TEST(BitmapLayout, VariantsCompileToTheSameSprite) {
 // An 8 x 8 image from run lengths: encoded runs, an absolute run with its pad byte, a delta,
 // an end of line that leaves the rest of its row at 0, and the end of the bitmap.
 TEST(RunLengths, DecodesEveryCode) {
-    Spec s = sized(8, 8);
+    BitmapShape s = sized(8, 8);
     s.compression = 1;
     s.pixelData = Bytes{
         8, 5, 0, 0,                  // bottom row: eight 5s, end of line
@@ -351,7 +351,7 @@ TEST(RunLengths, DamagedStreamsAreRefusedWithoutWritingOutside) {
         {"ends inside a delta", {0, 2, 1}},
     };
     for (const Case& c : cases) {
-        Spec s = sized(8, 8);
+        BitmapShape s = sized(8, 8);
         s.compression = 1;
         s.pixelData = c.stream;
         const Bytes file = bitmap(s);

@@ -157,9 +157,9 @@ TEST(CompileSprite, FramesInListOrderPaletteFromTheFirstEntry) {
 
 TEST(CompileSprite, ColoursUsedZeroAndTwoHundredFiftySixReadTheSame) {
     TempDir dir;
-    Spec zero;
+    BitmapShape zero;
     zero.width = zero.height = 16;
-    Spec full = zero;
+    BitmapShape full = zero;
     full.coloursUsed = 256;
     EXPECT_EQ(compileBytes(dir, {bitmap(zero)}), compileBytes(dir, {bitmap(full)}));
 }
