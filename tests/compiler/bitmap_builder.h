@@ -3,15 +3,13 @@
 // Bitmaps and sprites for the tests, built and taken apart byte by byte.
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "sprite/byte_io.h"
+#include "support/test_files.h"
 
 namespace testing_bmp {
 
@@ -98,42 +96,9 @@ inline Bytes bitmap(std::int32_t width, std::int32_t height, std::uint8_t palett
     return bitmap(s);
 }
 
-// A fresh directory, removed with everything in it.
-class TempDir {
-public:
-    TempDir() {
-        std::random_device random;
-        for (;;) {
-            m_path = std::filesystem::temp_directory_path() /
-                     ("compiler-test-" + std::to_string(random()) + std::to_string(random()));
-            if (std::filesystem::create_directory(m_path)) {
-                break;
-            }
-        }
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    std::string file(const std::string& name) const { return (m_path / name).string(); }
-    const std::filesystem::path& path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-};
-
-inline void writeBytes(const std::string& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline Bytes readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using test_support::readBytes;
+using test_support::TempDir;
+using test_support::writeBytes;
 
 // A sprite file taken apart, for comparing fields.
 struct ParsedFrame {

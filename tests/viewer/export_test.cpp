@@ -90,9 +90,9 @@ TEST(WriteFrameBitmap, WritesTheBytesAndFailsWithoutLeavingAFile) {
     const std::string path = dir.file("frame.bmp");
     const Bytes pixels = SpriteBytes::counting(12, 0);
     const Bytes rgb = {1, 2, 3};
-    viewer_test::writeAll(path, Bytes(5000, 0xCC));  // replaced
+    viewer_test::writeBytes(path, Bytes(5000, 0xCC));  // replaced
     ASSERT_TRUE(viewer::writeFrameBitmap(path, pixels, 4, 3, rgb));
-    EXPECT_EQ(viewer_test::readAll(path), viewer::frameBitmapBytes(pixels, 4, 3, rgb));
+    EXPECT_EQ(viewer_test::readBytes(path), viewer::frameBitmapBytes(pixels, 4, 3, rgb));
 
     const std::string none = dir.file("none.bmp");
     const sprite::Status empty = viewer::writeFrameBitmap(none, {}, 0, 0, rgb);
@@ -229,7 +229,7 @@ TEST(SaveSequence, WritesNumberedBitmapsAndTheScriptAndRewinds) {
     EXPECT_EQ(state.currentFrame, std::optional<std::size_t>(0));
 
     const viewer::LoadedSprite& sprite = *state.currentSprite;
-    EXPECT_EQ(viewer_test::readAll(dir.file("fire002.BMP")),
+    EXPECT_EQ(viewer_test::readBytes(dir.file("fire002.BMP")),
               viewer::frameBitmapBytes(sprite.frames[1].pixels, 64, 64, sprite.paletteRgb));
     std::string script = viewer_test::readText(dir.file("fire.qc"));
 #ifdef _WIN32
@@ -354,14 +354,14 @@ TEST(SaveFrame, ProposesTheSpritesNameAndWritesTheCurrentFrame) {
     EXPECT_EQ(report.written, (std::vector<std::string>{dir.file("second.BMP")}));
     EXPECT_EQ(state.dialogPath, dir.file("second.BMP"));
     const viewer::LoadedSprite& sprite = *state.currentSprite;
-    EXPECT_EQ(viewer_test::readAll(dir.file("second.BMP")),
+    EXPECT_EQ(viewer_test::readBytes(dir.file("second.BMP")),
               viewer::frameBitmapBytes(sprite.frames[1].pixels, 64, 64, sprite.paletteRgb));
     EXPECT_EQ(state.currentFrame, std::optional<std::size_t>(1));
 
     state.currentFrame.reset();  // none: the first frame is saved and becomes current
     questions.path = dir.file("first.bmp");
     viewer::saveFrame(state, questions);
-    EXPECT_EQ(viewer_test::readAll(dir.file("first.bmp")),
+    EXPECT_EQ(viewer_test::readBytes(dir.file("first.bmp")),
               viewer::frameBitmapBytes(sprite.frames[0].pixels, 64, 64, sprite.paletteRgb));
     EXPECT_EQ(state.currentFrame, std::optional<std::size_t>(0));
 

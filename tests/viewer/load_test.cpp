@@ -325,8 +325,8 @@ TEST(LoadSprite, NamesTheFileInItsErrors) {
     const std::string good = dir.file("good.spr");
     const std::string cut = dir.file("cut.spr");
     const Bytes bytes = SpriteBytes(8, 8, 1).palette(256).frame(8, 8).bytes();
-    viewer_test::writeAll(good, bytes);
-    viewer_test::writeAll(cut, Bytes(bytes.begin(), bytes.begin() + 100));
+    viewer_test::writeBytes(good, bytes);
+    viewer_test::writeBytes(cut, Bytes(bytes.begin(), bytes.begin() + 100));
 
     const auto loaded = viewer::loadSprite(good);
     ASSERT_TRUE(loaded) << loaded.error().text();

@@ -100,7 +100,7 @@ TEST(RoundTrip, CompiledSpritesLoadUnchangedAndRecompileToTheSameBytes) {
         for (std::size_t i = 0; i < c.sizes.size(); ++i) {
             pictures.push_back(picture(c.sizes[i].first, c.sizes[i].second, static_cast<unsigned>(i)));
             sources.push_back(dir.file("src" + std::to_string(i) + ".bmp"));
-            viewer_test::writeAll(sources.back(), sourceBitmap(pictures.back(), rgb));
+            viewer_test::writeBytes(sources.back(), sourceBitmap(pictures.back(), rgb));
         }
         const std::string first = dir.file("first.spr");
         const sprite::Status compiled = compiler::compileSprite(sources, c.mode, first);
@@ -136,7 +136,7 @@ TEST(RoundTrip, CompiledSpritesLoadUnchangedAndRecompileToTheSameBytes) {
         const std::string second = dir.file("second.spr");
         const sprite::Status recompiled = compiler::compileSprite(exported, c.mode, second);
         ASSERT_TRUE(recompiled) << recompiled.error().text();
-        EXPECT_EQ(viewer_test::readAll(second), viewer_test::readAll(first));
+        EXPECT_EQ(viewer_test::readBytes(second), viewer_test::readBytes(first));
     }
 }
 
@@ -162,7 +162,7 @@ TEST(RoundTrip, ExampleFlame) {
     }
     const std::string second = dir.file("again.spr");
     ASSERT_TRUE(compiler::compileSprite(exported, sprite::TransparencyMode::additive, second));
-    EXPECT_EQ(viewer_test::readAll(second), viewer_test::readAll(first));
+    EXPECT_EQ(viewer_test::readBytes(second), viewer_test::readBytes(first));
 }
 
 }  // namespace

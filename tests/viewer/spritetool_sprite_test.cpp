@@ -38,7 +38,7 @@ TEST(SpritetoolInfo, PrintsHeaderValuesAndOneLinePerFrame) {
     s.groupStart(2, {0.1f, 0.25f}).frameBody(8, 8, Bytes(64, 1)).frameBody(16, 8, Bytes(128, 2));
     s.frame(32, 16);
     const std::string path = dir.file("fire.spr");
-    viewer_test::writeAll(path, s.bytes());
+    viewer_test::writeBytes(path, s.bytes());
 
     const CommandRun r = run(spritetool::runInfo, {path});
     EXPECT_EQ(r.status, spritetool::kExitOk) << r.err;
@@ -65,7 +65,7 @@ TEST(SpritetoolInfo, FailsWithTheReasonOrOnBadUsage) {
     const std::string path = dir.file("cut.spr");
     Bytes bytes = SpriteBytes(8, 8, 1).palette(256).frame(8, 8).bytes();
     bytes.resize(bytes.size() - 1);
-    viewer_test::writeAll(path, bytes);
+    viewer_test::writeBytes(path, bytes);
     const CommandRun cut = run(spritetool::runInfo, {path});
     EXPECT_EQ(cut.status, spritetool::kExitFailed);
     EXPECT_EQ(cut.err, "spritetool: " + path + ": ends inside frame 1\n");
@@ -87,16 +87,16 @@ TEST(SpritetoolExport, WritesWhatSaveSequenceWouldWrite) {
     SpriteBytes s(16, 8, 2);
     s.palette(256).frame(16, 8, 3).frame(8, 8, 7);
     const std::string path = dir.file("fire.spr");
-    viewer_test::writeAll(path, s.bytes());
+    viewer_test::writeBytes(path, s.bytes());
     const viewer::LoadedSprite sprite = viewer::readSprite(s.bytes()).take();
     const std::string base = dir.file("out/fire");
     std::filesystem::create_directories(dir.path() / "out");
 
     const CommandRun withScript = run(spritetool::runExport, {path, "-o", base + ".bmp", "--qc"});
     EXPECT_EQ(withScript.status, spritetool::kExitOk) << withScript.err;
-    EXPECT_EQ(viewer_test::readAll(base + "001.BMP"),
+    EXPECT_EQ(viewer_test::readBytes(base + "001.BMP"),
               viewer::frameBitmapBytes(sprite.frames[0].pixels, 16, 8, sprite.paletteRgb));
-    EXPECT_EQ(viewer_test::readAll(base + "002.BMP"),
+    EXPECT_EQ(viewer_test::readBytes(base + "002.BMP"),
               viewer::frameBitmapBytes(sprite.frames[1].pixels, 8, 8, sprite.paletteRgb));
     std::string script = viewer_test::readText(base + ".qc");
 #ifdef _WIN32
@@ -117,7 +117,7 @@ TEST(SpritetoolExport, WritesWhatSaveSequenceWouldWrite) {
 TEST(SpritetoolExport, ExitCodes) {
     TempDir dir;
     const std::string path = dir.file("fire.spr");
-    viewer_test::writeAll(path, SpriteBytes(8, 8, 2).palette(4).frame(8, 8).frame(8, 8).bytes());
+    viewer_test::writeBytes(path, SpriteBytes(8, 8, 2).palette(4).frame(8, 8).frame(8, 8).bytes());
 
     const CommandRun unwritable = run(spritetool::runExport, {path, "-o", dir.file("none/fire"), "--qc"});
     EXPECT_EQ(unwritable.status, spritetool::kExitFailed);

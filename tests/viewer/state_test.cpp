@@ -257,9 +257,9 @@ TEST(Texts, SpriteInformation) {
 TEST(OpenSprite, ReplacesTheSpriteAndForgetsItWhenTheNextFileFails) {
     viewer_test::TempDir dir;
     const std::string good = dir.file("two.spr");
-    viewer_test::writeAll(good, SpriteBytes(8, 8, 2).palette(256).frame(8, 8).frame(4, 4).bytes());
+    viewer_test::writeBytes(good, SpriteBytes(8, 8, 2).palette(256).frame(8, 8).frame(4, 4).bytes());
     const std::string bad = dir.file("bad.spr");
-    viewer_test::writeAll(bad, {'I', 'D', 'S', 'P', 2});
+    viewer_test::writeBytes(bad, {'I', 'D', 'S', 'P', 2});
 
     ViewerState state;
     viewer::openSprite(state, good);
