@@ -1,0 +1,15 @@
+#include <QApplication>
+
+#include "skin.h"
+#include "wizard_window.h"
+
+int main(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Torvane"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Torvane"));
+    QApplication::setWindowIcon(wizard::ui::programIcon());
+
+    wizard::ui::WizardWindow window;
+    window.showWizard();
+    return QApplication::exec();
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "wizard/ui/state/messages.h"
+#include "wizard/ui/state/wizard_state.h"
+
+class QAction;
+class QDialog;
+class QMenu;
+class QPoint;
+class QWidget;
+class QWindow;
+
+namespace wizard::ui {
+
+// What the wizard asks of the desktop: the operating-system family, the display, the save
+// dialog, the browser, modal boxes, menus and window moves. The window runs on
+// QtPlatformServices; tests hand it a double that answers at once and records what was asked.
+// Paths are 8-bit strings in the file system's encoding.
+class PlatformServices {
+public:
+    virtual ~PlatformServices() = default;
+
+    // The version query's platform identifier: 1 the Windows 95 family, 2 the NT family.
+    virtual int platformId() = 0;
+    virtual DisplaySettings displaySettings() = 0;
+    // The save dialog of Finish, starting in initialFolder (empty: the dialog's own choice).
+    // None when cancelled.
+    virtual std::optional<std::string> askSavePath(const std::string& initialFolder) = 0;
+    // Starts the desktop's web browser with the address; how that went.
+    virtual BrowserOutcome openInBrowser(const std::string& address) = 0;
+    // Shows a dialog modally and returns its result once it is closed.
+    virtual int runModal(QDialog& dialog) = 0;
+    // Pops a menu up at a screen point and returns the chosen action, or none.
+    virtual QAction* runMenu(QMenu& menu, const QPoint& screenPoint) = 0;
+    // Lets the window system move the window while the left button is held; false when it
+    // cannot, and the window then follows the pointer itself.
+    virtual bool startSystemMove(QWindow& window) = 0;
+};
+
+// The real desktop.
+class QtPlatformServices final : public PlatformServices {
+public:
+    explicit QtPlatformServices(QWidget* owner) : m_owner(owner) {}
+
+    int platformId() override;
+    DisplaySettings displaySettings() override;
+    std::optional<std::string> askSavePath(const std::string& initialFolder) override;
+    BrowserOutcome openInBrowser(const std::string& address) override;
+    int runModal(QDialog& dialog) override;
+    QAction* runMenu(QMenu& menu, const QPoint& screenPoint) override;
+    bool startSystemMove(QWindow& window) override;
+
+private:
+    QWidget* m_owner;  // not owned
+};
+
+}  // namespace wizard::ui

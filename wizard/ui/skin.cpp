@@ -1,0 +1,57 @@
+#include "skin.h"
+
+#include <QIcon>
+#include <QPainter>
+
+namespace wizard::ui {
+
+QFont arialFont(int pixelSize, bool bold, bool underline) {
+    QFont font;
+    font.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    font.setUnderline(underline);
+    return font;
+}
+
+QFont sansSerifFont(int pixelSize, bool bold) {
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                      QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
+
+QPixmap skinPicture(const QString& name) {
+    return QPixmap(QStringLiteral(":/torvane/") + name);
+}
+
+const QCursor& handCursor() {
+    static const QCursor cursor(skinPicture(QStringLiteral("hand.png")), 10, 5);
+    return cursor;
+}
+
+QIcon programIcon() {
+    QIcon icon;
+    for (const char* name : {"icon-16.png", "icon-32.png", "icon-48.png"}) {
+        icon.addPixmap(skinPicture(QString::fromLatin1(name)));
+    }
+    return icon;
+}
+
+ShapeWidget::ShapeWidget(QColor fill, QColor outline, int outlineWidth, QWidget* parent)
+    : QWidget(parent), m_fill(fill), m_outline(outline), m_outlineWidth(outlineWidth) {}
+
+void ShapeWidget::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const int w = m_outlineWidth;
+    if (width() <= 2 * w || height() <= 2 * w) {
+        painter.fillRect(rect(), m_outline);
+        return;
+    }
+    painter.fillRect(rect(), m_outline);
+    painter.fillRect(rect().adjusted(w, w, -w, -w), m_fill);
+}
+
+}  // namespace wizard::ui

@@ -1,0 +1,114 @@
+#include "messages.h"
+
+#include <algorithm>
+
+#include "wizard/compiler/rejection.h"
+
+namespace wizard {
+
+ErrorBoxLayout errorBoxLayout(const ErrorBoxRequest& request,
+                              const std::optional<PixelRect>& owner, int buttonWidth,
+                              int buttonHeight) {
+    ErrorBoxLayout layout;
+    layout.box.width = request.boxWidth;
+    layout.box.height = request.boxHeight;
+    if (owner) {
+        layout.placed = true;
+        layout.box.left = owner->left + (owner->width - request.boxWidth) / 2;
+        layout.box.top = owner->top + (owner->height - request.boxHeight) / 2;
+    }
+    layout.message = {(request.boxWidth - request.messageWidth) / 2, request.messageTop,
+                      request.messageWidth, request.messageHeight};
+    layout.buttonLeft = (request.boxWidth - buttonWidth) / 2;
+    layout.buttonTop = request.boxHeight - 2 * buttonHeight - 15;
+    return layout;
+}
+
+ErrorBoxRequest paletteWarning(int fontMode) {
+    const bool large = fontMode == 2;
+    return {large ? 287 : 245, 125, 9, large ? 242 : 205, 32,
+            "Increase Desktop Color Mode above\n 256 colors or this will look really ugly."};
+}
+
+ErrorBoxRequest browserNotFound(int fontMode) {
+    const bool large = fontMode == 2;
+    return {large ? 264 : 235, 125, 17, large ? 180 : 175, 15, "Could not locate web browser."};
+}
+
+ErrorBoxRequest browserLaunchFailed(int fontMode) {
+    const bool large = fontMode == 2;
+    return {large ? 279 : 235, 125, 17, large ? 195 : 175, 15, "Couldn't execute web browser."};
+}
+
+ErrorBoxRequest bitmapRejection(const std::string& path, compiler::BitmapReason reason,
+                                int fontMode) {
+    const compiler::RejectionLayout layout =
+        compiler::rejectionLayout(reason, static_cast<int>(path.size()), fontMode == 2, {},
+                                  kErrorButtonWidth, kErrorButtonHeight);
+    return {layout.box.width,   layout.box.height,  layout.label.top,
+            layout.label.width, layout.label.height, compiler::rejectionMessage(path, reason)};
+}
+
+ErrorBoxRequest compileFailure(const sprite::Error& error, int fontMode) {
+    std::string text = error.path.empty() ? error.reason : error.path + "\n" + error.reason;
+    text += "... sprite not saved.";
+    const int longest =
+        static_cast<int>(std::max(error.path.size(), error.reason.size() + 21));
+    // Five pixels a character, six in large fonts, as the rejection box counts them.
+    const int perCharacter = fontMode == 2 ? 6 : 5;
+    const int messageWidth = std::max(fontMode == 2 ? 270 : 250, perCharacter * longest + 20);
+    return {messageWidth + 40, 130, 17, messageWidth, 45, std::move(text)};
+}
+
+BrowserCommand splitBrowserCommand(std::string_view command) {
+    BrowserCommand split;
+    const std::size_t lastSlash = command.rfind('\\');
+    std::string_view rest = command;
+    if (lastSlash != std::string_view::npos) {
+        split.directory = std::string(command.substr(0, lastSlash));
+        rest = command.substr(lastSlash + 1);
+    }
+    std::string_view program = rest.substr(0, rest.find(' '));
+    if (!program.empty() && program.back() == '"') {
+        program.remove_suffix(1);
+    }
+    split.program = std::string(program);
+    return split;
+}
+
+std::string siteAddress() {
+    return std::string(kSiteHost) + "/emberline/";
+}
+
+std::string tutorialAddress() {
+    return std::string(kSiteHost) + "/emberline/2Dart/tutorials/sprites.html";
+}
+
+std::string siteAddressText() {
+    return std::string(kSiteHost) + "/emberline";
+}
+
+PixelRect aboutBoxGeometry(AboutControl control, int fontMode) {
+    const bool large = fontMode == 2;
+    switch (control) {
+        case AboutControl::background:
+            return {0, 0, kAboutWidth, kAboutHeight};
+        case AboutControl::iconFrame:
+            return large ? PixelRect{8, 56, 36, 36} : PixelRect{26, 55, 36, 36};
+        case AboutControl::icon:
+            return large ? PixelRect{10, 58, 32, 32} : PixelRect{28, 57, 32, 32};
+        case AboutControl::name:
+            return large ? PixelRect{50, 54, 225, 21} : PixelRect{73, 57, 183, 18};
+        case AboutControl::version:
+            return large ? PixelRect{93, 84, 98, 21} : PixelRect{103, 81, 78, 18};
+        case AboutControl::credit:
+            return large ? PixelRect{67, 110, 151, 16} : PixelRect{82, 122, 119, 13};
+        case AboutControl::site:
+            return large ? PixelRect{11, 137, 263, 17} : PixelRect{32, 150, 221, 15};
+        case AboutControl::ok:
+            return large ? PixelRect{102, 169, 80, 37} : PixelRect{110, 183, 65, 30};
+    }
+    return {};
+}
+
+}  // namespace wizard

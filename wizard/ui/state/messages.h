@@ -1,0 +1,102 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "controls.h"
+#include "sprite/result.h"
+#include "wizard/compiler/bitmap.h"
+
+namespace wizard {
+
+// One showing of the error box: its size, where its message goes and what it says. Every
+// message of the wizard is one of these.
+struct ErrorBoxRequest {
+    int boxWidth = 0;
+    int boxHeight = 0;
+    int messageTop = 0;
+    int messageWidth = 0;
+    int messageHeight = 0;
+    std::string text;
+};
+
+// Where the error box and its controls go.
+struct ErrorBoxLayout {
+    PixelRect box;        // on the screen; left and top only meaningful when placed
+    bool placed = false;  // false: the box keeps its own position
+    PixelRect message;    // within the box
+    int buttonLeft = 0;   // within the box
+    int buttonTop = 0;
+};
+
+// Centres the box on its owner's screen rectangle, when it has one, and the message and the
+// button within the box; the button sits at box height - 2 x button height - 15.
+ErrorBoxLayout errorBoxLayout(const ErrorBoxRequest& request,
+                              const std::optional<PixelRect>& owner, int buttonWidth,
+                              int buttonHeight);
+
+inline constexpr std::string_view kErrorBoxCaption = "Torvane";
+inline constexpr std::string_view kErrorBoxBuiltCaption = "Error Message Box";
+inline constexpr int kErrorButtonWidth = 75;
+inline constexpr int kErrorButtonHeight = 25;
+
+// The start-up warning of a 256-colour desktop.
+ErrorBoxRequest paletteWarning(int fontMode);
+
+// The two browser messages, sized by the owner's font mode.
+ErrorBoxRequest browserNotFound(int fontMode);
+ErrorBoxRequest browserLaunchFailed(int fontMode);
+
+// A refused bitmap: its path, a line break and the reason, sized to the reason and the path.
+ErrorBoxRequest bitmapRejection(const std::string& path, compiler::BitmapReason reason,
+                                int fontMode);
+
+// A sprite that could not be saved: the file at fault, a line break, and what went wrong. Sized
+// like a rejection, to its longest line.
+ErrorBoxRequest compileFailure(const sprite::Error& error, int fontMode);
+
+// The browser's command, taken apart: the folder before the last backslash, and the program's
+// name after it, up to the first blank, without a closing double quote. The rest of the command
+// (options, placeholders such as %1) is not used.
+struct BrowserCommand {
+    std::string directory;
+    std::string program;
+};
+BrowserCommand splitBrowserCommand(std::string_view command);
+
+// How an attempt to open a web address ended.
+enum class BrowserOutcome {
+    started,
+    notFound,      // "Could not locate web browser."
+    launchFailed,  // "Couldn't execute web browser."
+};
+
+// The makers' site, and the paths on it the wizard links to.
+inline constexpr std::string_view kSiteHost = "http://www.emberline.example";
+std::string siteAddress();      // the host and "/emberline/"
+std::string tutorialAddress();  // the host and "/emberline/2Dart/tutorials/sprites.html"
+// The site as the About box shows it: without the trailing slash.
+std::string siteAddressText();
+
+// The About box's controls, laid out per font mode.
+enum class AboutControl {
+    background,  // Image1
+    iconFrame,   // Shape1
+    icon,        // Image2
+    name,        // Label1
+    version,     // Label2
+    credit,      // Label3
+    site,        // Label5
+    ok,          // OKButton
+};
+PixelRect aboutBoxGeometry(AboutControl control, int fontMode);
+
+inline constexpr std::string_view kAboutCaption = "About Torvane";
+inline constexpr std::string_view kAboutName = "Emberline Torvane";
+inline constexpr std::string_view kAboutVersion = "Version 1.1";
+inline constexpr std::string_view kAboutCredit = "Written by the Emberline team";
+inline constexpr int kAboutWidth = 284;  // the background picture's size is the box's
+inline constexpr int kAboutHeight = 224;
+
+}  // namespace wizard

@@ -1,0 +1,184 @@
+#include "wizard_dialogs.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QTextOption>
+
+#include "skin.h"
+
+namespace wizard::ui {
+
+namespace {
+
+QRect toQRect(const PixelRect& rect) {
+    return {rect.left, rect.top, rect.width, rect.height};
+}
+
+// A fixed-size box with a caption and only the close button.
+void setFixedBoxFlags(QDialog* dialog) {
+    dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                           Qt::MSWindowsFixedSizeDialogHint);
+}
+
+QLabel* whiteText(QWidget* parent, const QString& text, const QFont& font, const char* name) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Qt::white);
+    label->setPalette(palette);
+    return label;
+}
+
+}  // namespace
+
+void MessageLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::WindowText));
+    QTextOption option(Qt::AlignHCenter | Qt::AlignTop);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    painter.drawText(QRectF(contentsRect()), text(), option);
+}
+
+ErrorBox::ErrorBox(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QString::fromLatin1(kErrorBoxBuiltCaption));
+    setFixedBoxFlags(this);
+    setFont(arialFont(12));
+
+    m_message = new MessageLabel(this);
+    m_message->setObjectName(QStringLiteral("Label1"));
+    m_message->setTextFormat(Qt::PlainText);
+    m_message->setFont(arialFont(12));
+
+    m_ok = new QPushButton(QStringLiteral("OK"), this);
+    m_ok->setObjectName(QStringLiteral("Button1"));
+    m_ok->setFixedSize(kErrorButtonWidth, kErrorButtonHeight);
+    m_ok->setDefault(true);
+    connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void ErrorBox::prepare(const ErrorBoxRequest& request, const std::optional<QRect>& ownerFrame) {
+    std::optional<PixelRect> owner;
+    if (ownerFrame) {
+        owner = PixelRect{ownerFrame->x(), ownerFrame->y(), ownerFrame->width(),
+                          ownerFrame->height()};
+    }
+    const ErrorBoxLayout layout =
+        errorBoxLayout(request, owner, kErrorButtonWidth, kErrorButtonHeight);
+    setFixedSize(layout.box.width, layout.box.height);
+    if (layout.placed) {
+        move(layout.box.left, layout.box.top);
+    } else if (!m_placedOnce) {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        if (screen != nullptr) {
+            const QRect area = screen->availableGeometry();
+            move(area.left() + (area.width() - layout.box.width) / 2,
+                 area.top() + (area.height() - layout.box.height) / 2);
+        }
+    }
+    m_placedOnce = true;
+    setWindowTitle(QString::fromLatin1(kErrorBoxCaption));
+    m_message->setGeometry(toQRect(layout.message));
+    m_message->setText(QFile::decodeName(QByteArray::fromStdString(request.text)));
+    m_ok->move(layout.buttonLeft, layout.buttonTop);
+    m_ok->setFocus();
+}
+
+AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("AboutBox"));
+    setWindowTitle(QString::fromLatin1(kAboutCaption));
+    setFixedBoxFlags(this);
+    setFixedSize(kAboutWidth, kAboutHeight);
+
+    m_background = new QLabel(this);
+    m_background->setObjectName(QStringLiteral("Image1"));
+    m_background->setPixmap(skinPicture(QStringLiteral("about.png")));
+
+    m_iconFrame = new ShapeWidget(Qt::white, Qt::black, 1, this);
+    m_iconFrame->setObjectName(QStringLiteral("Shape1"));
+    m_icon = new QLabel(this);
+    m_icon->setObjectName(QStringLiteral("Image2"));
+    m_icon->setPixmap(skinPicture(QStringLiteral("icon-32.png")));
+
+    m_name = whiteText(this, QString::fromLatin1(kAboutName), arialFont(15, true), "Label1");
+    m_version = whiteText(this, QString::fromLatin1(kAboutVersion), arialFont(15, true), "Label2");
+    m_credit = whiteText(this, QString::fromLatin1(kAboutCredit), sansSerifFont(12), "Label3");
+
+    const QString site = QString::fromStdString(siteAddressText());
+    m_site = new QLabel(site, this);
+    m_site->setObjectName(QStringLiteral("Label5"));
+    m_site->setTextFormat(Qt::PlainText);
+    m_site->setFont(arialFont(12, false, true));
+    m_site->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_site->setToolTip(site);
+    m_site->installEventFilter(this);
+    setSiteColour(kLinkColour);
+
+    m_ok = new QPushButton(QStringLiteral("OK"), this);
+    m_ok->setObjectName(QStringLiteral("OKButton"));
+    m_ok->setFont(arialFont(12));
+    m_ok->setDefault(true);
+    connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
+    prepare(1);
+}
+
+void AboutBox::prepare(int fontMode) {
+    m_fontMode = fontMode == 2 ? 2 : 1;
+    m_site->setCursor(handCursor());
+    setFixedSize(kAboutWidth, kAboutHeight);
+    place(m_background, AboutControl::background);
+    place(m_icon, AboutControl::icon);
+    // The icon's frame: 2 pixels larger than the icon on every side.
+    m_iconFrame->setGeometry(m_icon->geometry().adjusted(-2, -2, 2, 2));
+    place(m_name, AboutControl::name);
+    place(m_version, AboutControl::version);
+    place(m_credit, AboutControl::credit);
+    place(m_site, AboutControl::site);
+    place(m_ok, AboutControl::ok);
+    m_ok->setFocus();
+}
+
+void AboutBox::place(QWidget* widget, AboutControl control) {
+    widget->setGeometry(toQRect(aboutBoxGeometry(control, m_fontMode)));
+}
+
+void AboutBox::setSiteColour(const QColor& colour) {
+    QPalette palette = m_site->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    m_site->setPalette(palette);
+}
+
+bool AboutBox::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != m_site) {
+        return QDialog::eventFilter(watched, event);
+    }
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            // The link turns grey for any button.
+            setSiteColour(kPressColour);
+            return true;
+        case QEvent::MouseButtonRelease: {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            const bool clicked = mouse->button() == Qt::LeftButton &&
+                                 m_site->rect().contains(mouse->position().toPoint());
+            if (clicked) {
+                emit siteLinkClicked();
+            }
+            setSiteColour(kLinkColour);
+            return true;
+        }
+        default:
+            return QDialog::eventFilter(watched, event);
+    }
+}
+
+}  // namespace wizard::ui

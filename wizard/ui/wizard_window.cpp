@@ -1,0 +1,559 @@
+#include "wizard_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QWindow>
+
+#include "skin.h"
+#include "wizard/compiler/compiler.h"
+#include "wizard_dialogs.h"
+
+namespace wizard::ui {
+
+namespace {
+
+using C = Control;
+
+QRect toQRect(const PixelRect& rect) {
+    return {rect.left, rect.top, rect.width, rect.height};
+}
+
+QString fromLocal(const std::string& text) {
+    return QFile::decodeName(QByteArray::fromStdString(text));
+}
+
+const char* pictureOf(Control control) {
+    switch (control) {
+        case C::upperPanel:
+            return "upper-panel.png";
+        case C::lowerPanel:
+            return "lower-panel.png";
+        case C::normalChosenMark:
+        case C::indexalphaChosenMark:
+        case C::additiveChosenMark:
+        case C::alphatestChosenMark:
+            return "radio-on.png";
+        case C::normalUnchosenMark:
+        case C::indexalphaUnchosenMark:
+        case C::additiveUnchosenMark:
+        case C::alphatestUnchosenMark:
+            return "radio-off.png";
+        case C::previousPressed:
+            return "play-previous-pressed.png";
+        case C::stopPressed:
+            return "play-stop-pressed.png";
+        case C::playPressed:
+            return "play-play-pressed.png";
+        case C::nextFramePressed:
+            return "play-next-pressed.png";
+        case C::upPressed:
+            return "arrow-up-pressed.png";
+        case C::upArrow:
+            return "arrow-up.png";
+        case C::downPressed:
+            return "arrow-down-pressed.png";
+        case C::downArrow:
+            return "arrow-down.png";
+        case C::logo:
+            return "logo.png";
+        case C::previousButton:
+            return "play-previous.png";
+        case C::stopButton:
+            return "play-stop.png";
+        case C::playButton:
+            return "play-play.png";
+        case C::nextFrameButton:
+            return "play-next.png";
+        default:
+            return nullptr;
+    }
+}
+
+const char* hintOf(Control control) {
+    switch (control) {
+        case C::upArrow:
+            return "Move a file up in the list.";
+        case C::downArrow:
+            return "Move a file down in the list.";
+        case C::exitCross:
+            return "Click to Exit the program.";
+        case C::addLink:
+            return "Add a file to the list.";
+        case C::deleteCross:
+            return "Delete a file from the list.";
+        default:
+            return nullptr;
+    }
+}
+
+// The controls that show the pointing hand; the pressed looks, mode captions and radio marks
+// keep the arrow.
+constexpr Control kHandControls[] = {
+    C::nextLink,   C::finishLink,   C::closeLink,      C::backLink,       C::exitCross,
+    C::browseLink, C::addLink,      C::deleteCross,    C::tutorialLink,   C::optionsLink,
+    C::upArrow,    C::downArrow,    C::logo,           C::previousButton, C::stopButton,
+    C::playButton, C::nextFrameButton};
+
+QFont textFontOf(Control control) {
+    switch (control) {
+        case C::exitCross:
+            return arialFont(21, true);
+        case C::title:
+            return arialFont(16, true);
+        case C::progressDots:
+            return sansSerifFont(12, true);
+        case C::closeLink:
+        case C::backLink:
+        case C::finishLink:
+        case C::nextLink:
+        case C::browseLink:
+        case C::tutorialLink:
+        case C::optionsLink:
+            return arialFont(12, false, true);
+        case C::deleteCross:
+            return arialFont(12, true);
+        default:
+            return arialFont(12);
+    }
+}
+
+// Controls that act on a click without a press look of their own.
+bool clickableWithoutLook(Control control) {
+    switch (control) {
+        case C::logo:
+        case C::additiveCaption:
+        case C::alphatestCaption:
+        case C::indexalphaCaption:
+        case C::normalCaption:
+        case C::normalChosenMark:
+        case C::normalUnchosenMark:
+        case C::indexalphaChosenMark:
+        case C::indexalphaUnchosenMark:
+        case C::additiveUnchosenMark:
+        case C::additiveChosenMark:
+        case C::alphatestChosenMark:
+        case C::alphatestUnchosenMark:
+            return true;
+        default:
+            return false;
+    }
+}
+
+void setTextColour(QWidget* widget, const QColor& colour) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Active, QPalette::WindowText, colour);
+    palette.setColor(QPalette::Inactive, QPalette::WindowText, colour);
+    // Unavailable text in the desktop's own grey-text colour.
+    palette.setColor(QPalette::Disabled, QPalette::WindowText,
+                     QApplication::palette().color(QPalette::Disabled, QPalette::WindowText));
+    widget->setPalette(palette);
+}
+
+const char* kControlProperty = "wizardControl";
+
+}  // namespace
+
+WizardWindow::WizardWindow(WizardOptions options, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
+      m_state(initialWizardState()),
+      m_services(options.services) {
+    if (m_services == nullptr) {
+        m_ownServices = std::make_unique<QtPlatformServices>(this);
+        m_services = m_ownServices.get();
+    }
+    setObjectName(QStringLiteral("SDIAppForm"));
+    setWindowTitle(QString::fromLatin1(kProgramName));
+    setWindowIcon(programIcon());
+    setFont(arialFont(11));
+    setFixedSize(kWindowWidth, kWindowHeight);
+    buildControls();
+
+    m_aboutBox = new AboutBox(this);
+    m_errorBox = new ErrorBox(this);
+    connect(m_aboutBox, &AboutBox::siteLinkClicked, this, [this] {
+        openInBrowser(siteAddress(), m_aboutBox, m_aboutBox->fontMode());
+    });
+
+    m_windowMenu = new QMenu(this);
+    m_windowMenu->setObjectName(QStringLiteral("PopupMenu2"));
+    QAction* exit = m_windowMenu->addAction(QStringLiteral("E&xit"));
+    exit->setObjectName(QStringLiteral("Exit1"));
+    m_logoMenuDelay.setSingleShot(true);
+    m_logoMenuDelay.setInterval(QApplication::doubleClickInterval());
+    connect(&m_logoMenuDelay, &QTimer::timeout, this, &WizardWindow::showLogoMenu);
+
+    installEventFilter(this);
+    applyState();
+}
+
+WizardWindow::~WizardWindow() = default;
+
+QWidget* WizardWindow::widget(Control control) const {
+    return m_widgets[static_cast<std::size_t>(control)];
+}
+
+void WizardWindow::buildControls() {
+    for (Control control : allControls()) {
+        QWidget* w = makeWidget(control);
+        w->setObjectName(QString::fromLatin1(wizard::objectName(control)));
+        w->setProperty(kControlProperty, static_cast<int>(control));
+        if (const char* hint = hintOf(control)) {
+            w->setToolTip(QString::fromLatin1(hint));
+        }
+        w->installEventFilter(this);
+        m_widgets[static_cast<std::size_t>(control)] = w;
+    }
+    for (Control control : kHandControls) {
+        widget(control)->setCursor(handCursor());
+    }
+    widget(C::tutorialLink)->setToolTip(QString::fromStdString(tutorialAddress()));
+}
+
+QWidget* WizardWindow::makeWidget(Control control) {
+    switch (controlInfo(control).kind) {
+        case ControlKind::picture:
+        case ControlKind::pictureButton:
+        case ControlKind::pressedLook: {
+            auto* picture = new QLabel(this);
+            picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            if (const char* name = pictureOf(control)) {
+                picture->setPixmap(skinPicture(QString::fromLatin1(name)));
+            } else {
+                // The first frame's picture: one black pixel stretched until a frame is loaded.
+                QPixmap black(1, 1);
+                black.fill(Qt::black);
+                picture->setPixmap(black);
+                picture->setScaledContents(true);
+            }
+            return picture;
+        }
+        case ControlKind::shape:
+            switch (control) {
+                case C::progressFrame:
+                    return new ShapeWidget(kPanelGrey, kBarOutline, 2, this);
+                case C::titleLine:
+                    return new ShapeWidget(kSilver, kGrey, 1, this);
+                case C::leftSeparator:
+                case C::rightSeparator:
+                    return new ShapeWidget(Qt::black, kSilver, 1, this);
+                case C::previewFrame:
+                    return new ShapeWidget(Qt::white, Qt::black, 1, this);
+                default:
+                    return new ShapeWidget(Qt::black, Qt::black, 1, this);
+            }
+        case ControlKind::text:
+        case ControlKind::link: {
+            auto* label = new QLabel(this);
+            label->setTextFormat(Qt::PlainText);
+            label->setFont(textFontOf(control));
+            label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            const bool orange = controlInfo(control).kind == ControlKind::link || control == C::title;
+            setTextColour(label, orange ? kLinkColour : QColor(Qt::white));
+            if (control == C::optionsLink) {
+                label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+                label->setAutoFillBackground(true);
+                QPalette palette = label->palette();
+                palette.setColor(QPalette::Window, kPanelGrey);
+                label->setPalette(palette);
+            }
+            return label;
+        }
+        case ControlKind::drawing:
+            return new QWidget(this);
+        case ControlKind::list: {
+            m_list = new QListWidget(this);
+            m_list->setFont(arialFont(12));
+            m_list->setFocusPolicy(Qt::ClickFocus);
+            m_list->setFrameShape(QFrame::NoFrame);
+            m_list->setUniformItemSizes(true);
+            m_list->setStyleSheet(
+                QStringLiteral("QListWidget { background: rgb(47, 47, 47); color: white; }"
+                               "QListWidget::item { height: 15px; }"));
+            return m_list;
+        }
+    }
+    return new QWidget(this);
+}
+
+void WizardWindow::setFrameList(std::vector<std::string> paths) {
+    m_state.frameList = std::move(paths);
+    m_state.selection = -1;
+    applyState();
+}
+
+void WizardWindow::applyState() {
+    setFixedSize(m_state.windowWidth, m_state.windowHeight);
+    for (Control control : allControls()) {
+        const ControlState& s = m_state[control];
+        QWidget* w = widget(control);
+        w->setGeometry(toQRect(s.geometry));
+        w->setEnabled(s.enabled);
+        if (auto* label = qobject_cast<QLabel*>(w); label != nullptr && label->pixmap().isNull()) {
+            label->setText(QString::fromLatin1(s.text));
+            label->setWordWrap(s.wordWrap);
+            const ControlKind kind = controlInfo(control).kind;
+            if (kind == ControlKind::link) {
+                setTextColour(label, s.pressed ? kPressColour : kLinkColour);
+            }
+            if (s.pointSize > 0) {
+                QFont font = label->font();
+                font.setPointSize(s.pointSize);
+                label->setFont(font);
+            }
+        }
+        w->setVisible(s.visible);
+    }
+
+    QStringList items;
+    for (const std::string& path : m_state.frameList) {
+        items.append(fromLocal(path));
+    }
+    QStringList shown;
+    for (int row = 0; row < m_list->count(); ++row) {
+        shown.append(m_list->item(row)->text());
+    }
+    if (shown != items) {
+        m_list->clear();
+        m_list->addItems(items);
+    }
+    m_list->setCurrentRow(m_state.selection);
+}
+
+void WizardWindow::showWizard() {
+    const bool warn = runShowSequence(m_state, m_services->platformId(),
+                                      m_services->displaySettings());
+    applyState();
+    if (!m_shownOnce) {
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect area = screen->availableGeometry();
+            move(area.left() + (area.width() - width()) / 2,
+                 area.top() + (area.height() - height()) / 2);
+        }
+    }
+    if (warn) {
+        showError(paletteWarning(m_state.fontMode), nullptr);
+    }
+    m_shownOnce = true;
+    show();
+}
+
+bool WizardWindow::eventFilter(QObject* watched, QEvent* event) {
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (w == nullptr || (w != this && w->parentWidget() != this)) {
+        return QWidget::eventFilter(watched, event);
+    }
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (event->type() == QEvent::MouseButtonDblClick && w == widget(C::logo) &&
+                mouse->button() == Qt::LeftButton) {
+                m_logoMenuDelay.stop();
+                close();
+                return true;
+            }
+            if (startMove(mouse)) {
+                return true;
+            }
+            const QVariant control = w->property(kControlProperty);
+            if (!control.isValid()) {
+                return true;
+            }
+            return mousePress(static_cast<Control>(control.toInt()), mouse);
+        }
+        case QEvent::MouseButtonRelease:
+            return mouseRelease(w, static_cast<QMouseEvent*>(event));
+        case QEvent::MouseMove:
+            if (m_dragging) {
+                move(static_cast<QMouseEvent*>(event)->globalPosition().toPoint() - m_dragOffset);
+                return true;
+            }
+            return false;
+        default:
+            return QWidget::eventFilter(watched, event);
+    }
+}
+
+bool WizardWindow::startMove(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        return false;
+    }
+    const QPoint global = event->globalPosition().toPoint();
+    const QPoint corner = frameGeometry().topLeft();
+    if (titleBarHitTest(global.x(), global.y(), corner.x(), corner.y()) != HitArea::caption) {
+        return false;
+    }
+    QWindow* handle = windowHandle();
+    if (handle == nullptr || !m_services->startSystemMove(*handle)) {
+        m_dragging = true;
+        m_dragOffset = global - pos();
+    }
+    return true;
+}
+
+bool WizardWindow::mousePress(Control control, QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || m_pressed) {
+        return true;
+    }
+    if (const std::optional<Control> released = releasedPictureOf(control)) {
+        // A pressed look still on show: its release went astray. Put the resting look back.
+        if (m_state[control].visible) {
+            showReleased(m_state, *released);
+            applyState();
+        }
+        return true;
+    }
+    const ControlKind kind = controlInfo(control).kind;
+    if (kind == ControlKind::link || pressedLookOf(control) || clickableWithoutLook(control)) {
+        if (!m_state[control].enabled || !m_state[control].visible) {
+            return true;
+        }
+        m_pressed = control;
+        showPressed(m_state, control);
+        applyState();
+    }
+    return true;
+}
+
+bool WizardWindow::mouseRelease(QWidget* watched, QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        return true;
+    }
+    if (m_dragging) {
+        m_dragging = false;
+        return true;
+    }
+    if (!m_pressed) {
+        const QVariant control = watched->property(kControlProperty);
+        if (control.isValid()) {
+            const auto pressedLook = static_cast<Control>(control.toInt());
+            if (const std::optional<Control> released = releasedPictureOf(pressedLook);
+                released && m_state[pressedLook].visible) {
+                showReleased(m_state, *released);
+                applyState();
+            }
+        }
+        return true;
+    }
+    const Control control = *m_pressed;
+    m_pressed.reset();
+    const QPoint at = mapFromGlobal(event->globalPosition().toPoint());
+    if (toQRect(m_state[control].geometry).contains(at)) {
+        runClick(control);
+    }
+    showReleased(m_state, control);
+    applyState();
+    return true;
+}
+
+void WizardWindow::runClick(Control control) {
+    switch (control) {
+        case C::exitCross:
+        case C::closeLink:
+            close();
+            break;
+        case C::nextLink:
+            changePage(goNext);
+            break;
+        case C::backLink:
+            changePage(goBack);
+            break;
+        case C::finishLink:
+            finish();
+            break;
+        case C::tutorialLink:
+            openInBrowser(tutorialAddress(), this, m_state.fontMode);
+            break;
+        case C::logo:
+            m_logoMenuDelay.start();
+            break;
+        default:
+            break;
+    }
+}
+
+void WizardWindow::changePage(void (*step)(WizardState&)) {
+    step(m_state);
+    applyState();
+}
+
+void WizardWindow::finish() {
+    const std::optional<std::string> path = m_services->askSavePath(m_state.lastSaved);
+    if (!path) {
+        return;
+    }
+    m_state.plainTimerRunning = false;
+    m_state.keyedTimerRunning = false;
+    applyState();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const sprite::Status saved =
+        compiler::compileSprite(m_state.frameList, chosenTransparencyMode(m_state), *path);
+    m_state.lastSaved = compiler::folderOf(*path);
+    QApplication::restoreOverrideCursor();
+    if (!saved) {
+        // Nothing is lost: the wizard stays on its last page with its list, mode and preview.
+        showError(compileFailure(saved.error(), m_state.fontMode), this);
+        return;
+    }
+
+    const QRect last = frameGeometry();
+    hide();
+    m_aboutBox->prepare(currentFontMode());
+    const QSize box = m_aboutBox->frameGeometry().size();
+    m_aboutBox->move(last.left() + (last.width() - box.width()) / 2,
+                     last.top() + (last.height() - box.height()) / 2);
+    m_services->runModal(*m_aboutBox);
+
+    resetAfterFinish(m_state);
+    applyState();
+    showWizard();
+}
+
+void WizardWindow::showLogoMenu() {
+    const QPoint at = frameGeometry().topLeft() + QPoint(17, 36);
+    QAction* chosen = m_services->runMenu(*m_windowMenu, at);
+    if (chosen != nullptr && chosen->objectName() == QStringLiteral("Exit1")) {
+        close();
+    }
+}
+
+int WizardWindow::currentFontMode() {
+    const std::string kind = platformKindFor(m_services->platformId(), m_state.platformKind);
+    return usesLargeFonts(kind, m_services->displaySettings()) ? 2 : 1;
+}
+
+void WizardWindow::openInBrowser(const std::string& address, QWidget* owner, int ownerFontMode) {
+    switch (m_services->openInBrowser(address)) {
+        case BrowserOutcome::started:
+            break;
+        case BrowserOutcome::notFound:
+            showError(browserNotFound(ownerFontMode), owner);
+            break;
+        case BrowserOutcome::launchFailed:
+            showError(browserLaunchFailed(ownerFontMode), owner);
+            break;
+    }
+}
+
+void WizardWindow::showError(const ErrorBoxRequest& request, QWidget* owner) {
+    std::optional<QRect> ownerFrame;
+    if (owner != nullptr) {
+        ownerFrame = owner->frameGeometry();
+    }
+    m_errorBox->prepare(request, ownerFrame);
+    m_services->runModal(*m_errorBox);
+}
+
+void WizardWindow::closeEvent(QCloseEvent* event) {
+    m_logoMenuDelay.stop();
+    event->accept();
+}
+
+}  // namespace wizard::ui

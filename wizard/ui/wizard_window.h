@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QPoint>
+#include <QTimer>
+#include <QWidget>
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform_services.h"
+#include "wizard/ui/state/wizard_state.h"
+
+class QListWidget;
+class QMenu;
+
+namespace wizard::ui {
+
+class AboutBox;
+class ErrorBox;
+
+struct WizardOptions {
+    PlatformServices* services = nullptr;  // not owned; none: the real desktop
+};
+
+// Torvane's main window: a borderless, skinned 340 x 285 panel with its own title strip. The
+// wizard's rules live in the WizardState; the window runs them on the platform's events and
+// shows the result by applying the whole state to its widgets.
+class WizardWindow final : public QWidget {
+    Q_OBJECT
+public:
+    explicit WizardWindow(WizardOptions options = {}, QWidget* parent = nullptr);
+    ~WizardWindow() override;
+
+    const WizardState& state() const { return m_state; }
+    // The widget standing for a control; its object name is the control's component name.
+    QWidget* widget(Control control) const;
+    ErrorBox* errorBox() const { return m_errorBox; }
+    AboutBox* aboutBox() const { return m_aboutBox; }
+    QMenu* windowMenu() const { return m_windowMenu; }
+
+    // Replaces the frame list, as picking files does.
+    void setFrameList(std::vector<std::string> paths);
+
+    // The show sequence, then the window on screen: the display checks and the fixed layout,
+    // the 256-colour warning when due, and only then the window itself.
+    void showWizard();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildControls();
+    QWidget* makeWidget(Control control);
+    // Shows the state: the window's size and every control's place, looks and texts.
+    void applyState();
+
+    bool mousePress(Control control, QMouseEvent* event);
+    bool mouseRelease(QWidget* watched, QMouseEvent* event);
+    bool startMove(QMouseEvent* event);
+    void runClick(Control control);
+
+    void changePage(void (*step)(WizardState&));
+    void finish();
+    void showLogoMenu();
+    void openInBrowser(const std::string& address, QWidget* owner, int ownerFontMode);
+    void showError(const ErrorBoxRequest& request, QWidget* owner);
+    int currentFontMode();
+
+    WizardState m_state;
+    std::unique_ptr<PlatformServices> m_ownServices;  // the real desktop, when none was given
+    PlatformServices* m_services;                     // m_ownServices or the caller's
+    std::array<QWidget*, kControlCount> m_widgets{};  // owned by the window
+    QListWidget* m_list = nullptr;
+    ErrorBox* m_errorBox;   // owned by the window
+    AboutBox* m_aboutBox;   // owned by the window
+    QMenu* m_windowMenu;    // owned by the window; the logo's menu
+    QTimer m_logoMenuDelay; // a click on the logo waits out a possible double click
+    std::optional<Control> m_pressed;  // the control holding the left button
+    bool m_dragging = false;           // following the pointer where the system cannot move us
+    QPoint m_dragOffset;
+    bool m_shownOnce = false;
+};
+
+}  // namespace wizard::ui
