@@ -118,18 +118,6 @@ void FakeServices::showMessage(const std::string& caption, const std::string& te
     messages.push_back({caption, text});
 }
 
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > timeoutMs) {
-            return false;
-        }
-        QTest::qWait(5);
-    }
-    return true;
-}
-
 void whenModalWidget(std::function<bool(QWidget*)> matches, std::function<void(QWidget*)> action,
                      int timeoutMs) {
     auto* poller = new QTimer(qApp);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/qt_wait.h"
 #include "viewer/ui/platform_services.h"
 
 namespace viewer::ui::test {
@@ -74,8 +75,7 @@ public:
     std::vector<Message> messages;
 };
 
-// Polls the event loop until condition holds; false after timeoutMs. Conditions, not durations.
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
+using test_support::waitUntil;
 
 // Runs action on the next modal widget of type T once it is on show. Used before the command that
 // opens it, since the command does not return while it is open. A modal of another type, or none,

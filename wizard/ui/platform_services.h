@@ -36,7 +36,7 @@ public:
     // Pops a menu up at a screen point and returns the chosen action, or none.
     virtual QAction* runMenu(QMenu& menu, const QPoint& screenPoint) = 0;
     // Lets the window system move the window while the left button is held; false when it
-    // cannot, and the window then follows the pointer itself.
+    // cannot.
     virtual bool startSystemMove(QWindow& window) = 0;
 };
 

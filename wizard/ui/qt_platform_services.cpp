@@ -13,9 +13,10 @@
 #include "wizard_dialogs.h"
 
 #ifdef Q_OS_WIN
-#include <QSettings>
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
+
+#include <QSettings>
 #endif
 
 namespace wizard::ui {
@@ -64,9 +65,8 @@ BrowserOutcome openWithRegisteredBrowser(const std::string& address) {
 // The desktop's handler for web addresses, as xdg-mime reports it; empty when none is set.
 QString defaultWebHandler() {
     QProcess query;
-    query.start(QStringLiteral("xdg-mime"),
-                {QStringLiteral("query"), QStringLiteral("default"),
-                 QStringLiteral("x-scheme-handler/http")});
+    query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"),
+                                             QStringLiteral("x-scheme-handler/http")});
     if (!query.waitForFinished(3000)) {
         query.kill();
         query.waitForFinished();
@@ -96,9 +96,9 @@ int QtPlatformServices::platformId() {
 
 DisplaySettings QtPlatformServices::displaySettings() {
     DisplaySettings settings;
-    const QScreen* screen =
-        m_owner != nullptr && m_owner->screen() != nullptr ? m_owner->screen()
-                                                           : QGuiApplication::primaryScreen();
+    const QScreen* screen = m_owner != nullptr && m_owner->screen() != nullptr
+                                ? m_owner->screen()
+                                : QGuiApplication::primaryScreen();
     if (screen != nullptr) {
         settings.logicalDpi = qRound(screen->logicalDotsPerInch());
         settings.colourDepth = screen->depth();

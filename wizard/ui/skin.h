@@ -10,7 +10,7 @@
 namespace wizard::ui {
 
 // The skin's colours.
-inline const QColor kLinkColour{255, 128, 0};   // clickable text and the title
+inline const QColor kLinkColour{255, 128, 0};     // clickable text and the title
 inline const QColor kPressColour{128, 128, 128};  // clickable text while pressed
 inline const QColor kPanelGrey{47, 47, 47};       // list box, progress bar, Options
 inline const QColor kBarOutline{255, 128, 64};    // the progress bar's frame

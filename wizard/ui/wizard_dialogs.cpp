@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -68,8 +69,8 @@ ErrorBox::ErrorBox(QWidget* parent) : QDialog(parent) {
 void ErrorBox::prepare(const ErrorBoxRequest& request, const std::optional<QRect>& ownerFrame) {
     std::optional<PixelRect> owner;
     if (ownerFrame) {
-        owner = PixelRect{ownerFrame->x(), ownerFrame->y(), ownerFrame->width(),
-                          ownerFrame->height()};
+        owner =
+            PixelRect{ownerFrame->x(), ownerFrame->y(), ownerFrame->width(), ownerFrame->height()};
     }
     const ErrorBoxLayout layout =
         errorBoxLayout(request, owner, kErrorButtonWidth, kErrorButtonHeight);
@@ -147,7 +148,16 @@ void AboutBox::prepare(int fontMode) {
 }
 
 void AboutBox::place(QWidget* widget, AboutControl control) {
-    widget->setGeometry(toQRect(aboutBoxGeometry(control, m_fontMode)));
+    QRect area = toQRect(aboutBoxGeometry(control, m_fontMode));
+    // A text wider than its place in the substitute font grows about its centre instead of
+    // being cut.
+    if (auto* label = qobject_cast<QLabel*>(widget); label != nullptr && !label->text().isEmpty()) {
+        const int needed = QFontMetrics(label->font()).horizontalAdvance(label->text());
+        if (needed > area.width()) {
+            area.adjust(-(needed - area.width() + 1) / 2, 0, (needed - area.width()) / 2 + 1, 0);
+        }
+    }
+    widget->setGeometry(area);
 }
 
 void AboutBox::setSiteColour(const QColor& colour) {

@@ -96,9 +96,9 @@ const char* hintOf(Control control) {
 // The controls that show the pointing hand; the pressed looks, mode captions and radio marks
 // keep the arrow.
 constexpr Control kHandControls[] = {
-    C::nextLink,   C::finishLink,   C::closeLink,      C::backLink,       C::exitCross,
-    C::browseLink, C::addLink,      C::deleteCross,    C::tutorialLink,   C::optionsLink,
-    C::upArrow,    C::downArrow,    C::logo,           C::previousButton, C::stopButton,
+    C::nextLink,   C::finishLink,     C::closeLink,   C::backLink,       C::exitCross,
+    C::browseLink, C::addLink,        C::deleteCross, C::tutorialLink,   C::optionsLink,
+    C::upArrow,    C::downArrow,      C::logo,        C::previousButton, C::stopButton,
     C::playButton, C::nextFrameButton};
 
 QFont textFontOf(Control control) {
@@ -177,9 +177,8 @@ WizardWindow::WizardWindow(WizardOptions options, QWidget* parent)
 
     m_aboutBox = new AboutBox(this);
     m_errorBox = new ErrorBox(this);
-    connect(m_aboutBox, &AboutBox::siteLinkClicked, this, [this] {
-        openInBrowser(siteAddress(), m_aboutBox, m_aboutBox->fontMode());
-    });
+    connect(m_aboutBox, &AboutBox::siteLinkClicked, this,
+            [this] { openInBrowser(siteAddress(), m_aboutBox, m_aboutBox->fontMode()); });
 
     m_windowMenu = new QMenu(this);
     m_windowMenu->setObjectName(QStringLiteral("PopupMenu2"));
@@ -254,7 +253,8 @@ QWidget* WizardWindow::makeWidget(Control control) {
             label->setTextFormat(Qt::PlainText);
             label->setFont(textFontOf(control));
             label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-            const bool orange = controlInfo(control).kind == ControlKind::link || control == C::title;
+            const bool orange =
+                controlInfo(control).kind == ControlKind::link || control == C::title;
             setTextColour(label, orange ? kLinkColour : QColor(Qt::white));
             if (control == C::optionsLink) {
                 label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -327,8 +327,8 @@ void WizardWindow::applyState() {
 }
 
 void WizardWindow::showWizard() {
-    const bool warn = runShowSequence(m_state, m_services->platformId(),
-                                      m_services->displaySettings());
+    const bool warn =
+        runShowSequence(m_state, m_services->platformId(), m_services->displaySettings());
     applyState();
     if (!m_shownOnce) {
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -370,12 +370,6 @@ bool WizardWindow::eventFilter(QObject* watched, QEvent* event) {
         }
         case QEvent::MouseButtonRelease:
             return mouseRelease(w, static_cast<QMouseEvent*>(event));
-        case QEvent::MouseMove:
-            if (m_dragging) {
-                move(static_cast<QMouseEvent*>(event)->globalPosition().toPoint() - m_dragOffset);
-                return true;
-            }
-            return false;
         default:
             return QWidget::eventFilter(watched, event);
     }
@@ -390,20 +384,26 @@ bool WizardWindow::startMove(QMouseEvent* event) {
     if (titleBarHitTest(global.x(), global.y(), corner.x(), corner.y()) != HitArea::caption) {
         return false;
     }
-    QWindow* handle = windowHandle();
-    if (handle == nullptr || !m_services->startSystemMove(*handle)) {
-        m_dragging = true;
-        m_dragOffset = global - pos();
+    if (QWindow* handle = windowHandle()) {
+        m_services->startSystemMove(*handle);
     }
     return true;
 }
 
 bool WizardWindow::mousePress(Control control, QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || m_pressed) {
+    if (event->button() != Qt::LeftButton) {
         return true;
     }
+    if (m_pressed) {
+        // A press before the last one's release: that release went astray (another window took
+        // the mouse). It ends without acting.
+        showReleased(m_state, *m_pressed);
+        m_pressed.reset();
+        releaseGrab();
+        applyState();
+    }
     if (const std::optional<Control> released = releasedPictureOf(control)) {
-        // A pressed look still on show: its release went astray. Put the resting look back.
+        // A pressed look still on show: put the resting look back, without acting.
         if (m_state[control].visible) {
             showReleased(m_state, *released);
             applyState();
@@ -418,16 +418,24 @@ bool WizardWindow::mousePress(Control control, QMouseEvent* event) {
         m_pressed = control;
         showPressed(m_state, control);
         applyState();
+        // The pressed look takes the mouse until the release: the picture that was pressed is
+        // hidden now and would not receive it.
+        if (const std::optional<Control> twin = pressedLookOf(control)) {
+            widget(*twin)->grabMouse();
+        }
     }
     return true;
 }
 
+void WizardWindow::releaseGrab() {
+    if (QWidget* grabber = QWidget::mouseGrabber();
+        grabber != nullptr && grabber->parentWidget() == this) {
+        grabber->releaseMouse();
+    }
+}
+
 bool WizardWindow::mouseRelease(QWidget* watched, QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) {
-        return true;
-    }
-    if (m_dragging) {
-        m_dragging = false;
         return true;
     }
     if (!m_pressed) {
@@ -444,6 +452,7 @@ bool WizardWindow::mouseRelease(QWidget* watched, QMouseEvent* event) {
     }
     const Control control = *m_pressed;
     m_pressed.reset();
+    releaseGrab();
     const QPoint at = mapFromGlobal(event->globalPosition().toPoint());
     if (toQRect(m_state[control].geometry).contains(at)) {
         runClick(control);

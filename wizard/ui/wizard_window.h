@@ -61,6 +61,7 @@ private:
     bool mouseRelease(QWidget* watched, QMouseEvent* event);
     bool startMove(QMouseEvent* event);
     void runClick(Control control);
+    void releaseGrab();
 
     void changePage(void (*step)(WizardState&));
     void finish();
@@ -74,13 +75,11 @@ private:
     PlatformServices* m_services;                     // m_ownServices or the caller's
     std::array<QWidget*, kControlCount> m_widgets{};  // owned by the window
     QListWidget* m_list = nullptr;
-    ErrorBox* m_errorBox;   // owned by the window
-    AboutBox* m_aboutBox;   // owned by the window
-    QMenu* m_windowMenu;    // owned by the window; the logo's menu
-    QTimer m_logoMenuDelay; // a click on the logo waits out a possible double click
+    ErrorBox* m_errorBox;              // owned by the window
+    AboutBox* m_aboutBox;              // owned by the window
+    QMenu* m_windowMenu;               // owned by the window; the logo's menu
+    QTimer m_logoMenuDelay;            // a click on the logo waits out a possible double click
     std::optional<Control> m_pressed;  // the control holding the left button
-    bool m_dragging = false;           // following the pointer where the system cannot move us
-    QPoint m_dragOffset;
     bool m_shownOnce = false;
 };
 

@@ -6,9 +6,8 @@
 
 namespace wizard {
 
-ErrorBoxLayout errorBoxLayout(const ErrorBoxRequest& request,
-                              const std::optional<PixelRect>& owner, int buttonWidth,
-                              int buttonHeight) {
+ErrorBoxLayout errorBoxLayout(const ErrorBoxRequest& request, const std::optional<PixelRect>& owner,
+                              int buttonWidth, int buttonHeight) {
     ErrorBoxLayout layout;
     layout.box.width = request.boxWidth;
     layout.box.height = request.boxHeight;
@@ -26,7 +25,11 @@ ErrorBoxLayout errorBoxLayout(const ErrorBoxRequest& request,
 
 ErrorBoxRequest paletteWarning(int fontMode) {
     const bool large = fontMode == 2;
-    return {large ? 287 : 245, 125, 9, large ? 242 : 205, 32,
+    return {large ? 287 : 245,
+            125,
+            9,
+            large ? 242 : 205,
+            32,
             "Increase Desktop Color Mode above\n 256 colors or this will look really ugly."};
 }
 
@@ -45,15 +48,14 @@ ErrorBoxRequest bitmapRejection(const std::string& path, compiler::BitmapReason 
     const compiler::RejectionLayout layout =
         compiler::rejectionLayout(reason, static_cast<int>(path.size()), fontMode == 2, {},
                                   kErrorButtonWidth, kErrorButtonHeight);
-    return {layout.box.width,   layout.box.height,  layout.label.top,
+    return {layout.box.width,   layout.box.height,   layout.label.top,
             layout.label.width, layout.label.height, compiler::rejectionMessage(path, reason)};
 }
 
 ErrorBoxRequest compileFailure(const sprite::Error& error, int fontMode) {
     std::string text = error.path.empty() ? error.reason : error.path + "\n" + error.reason;
     text += "... sprite not saved.";
-    const int longest =
-        static_cast<int>(std::max(error.path.size(), error.reason.size() + 21));
+    const int longest = static_cast<int>(std::max(error.path.size(), error.reason.size() + 21));
     // Five pixels a character, six in large fonts, as the rejection box counts them.
     const int perCharacter = fontMode == 2 ? 6 : 5;
     const int messageWidth = std::max(fontMode == 2 ? 270 : 250, perCharacter * longest + 20);

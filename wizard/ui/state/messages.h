@@ -32,9 +32,8 @@ struct ErrorBoxLayout {
 
 // Centres the box on its owner's screen rectangle, when it has one, and the message and the
 // button within the box; the button sits at box height - 2 x button height - 15.
-ErrorBoxLayout errorBoxLayout(const ErrorBoxRequest& request,
-                              const std::optional<PixelRect>& owner, int buttonWidth,
-                              int buttonHeight);
+ErrorBoxLayout errorBoxLayout(const ErrorBoxRequest& request, const std::optional<PixelRect>& owner,
+                              int buttonWidth, int buttonHeight);
 
 inline constexpr std::string_view kErrorBoxCaption = "Torvane";
 inline constexpr std::string_view kErrorBoxBuiltCaption = "Error Message Box";
@@ -95,7 +94,7 @@ PixelRect aboutBoxGeometry(AboutControl control, int fontMode);
 inline constexpr std::string_view kAboutCaption = "About Torvane";
 inline constexpr std::string_view kAboutName = "Emberline Torvane";
 inline constexpr std::string_view kAboutVersion = "Version 1.1";
-inline constexpr std::string_view kAboutCredit = "Written by the Emberline team";
+inline constexpr std::string_view kAboutCredit = "by the Emberline team";
 inline constexpr int kAboutWidth = 284;  // the background picture's size is the box's
 inline constexpr int kAboutHeight = 224;
 

@@ -55,13 +55,21 @@ const std::initializer_list<Design> kDesign = {
     {C::rightSeparator, {243, 107, 75, 1}, false, ""},
     {C::tutorialLink, {233, 106, 74, 15}, false, "sprite tutorial."},
     {C::optionsLink, {36, 99, 44, 14}, false, "Options"},
-    {C::additiveCaption, {34, 133, 257, 15}, false,
+    {C::additiveCaption,
+     {34, 133, 257, 15},
+     false,
      "Additive - 256 colors with additive transparency."},
-    {C::alphatestCaption, {34, 156, 300, 15}, false,
+    {C::alphatestCaption,
+     {34, 156, 300, 15},
+     false,
      "Alphatest - 255 colors; last color is transparency."},
-    {C::indexalphaCaption, {34, 179, 281, 15}, false,
+    {C::indexalphaCaption,
+     {34, 179, 281, 15},
+     false,
      "Indexalpha - Grayscale; last color is the sprite color."},
-    {C::normalCaption, {34, 202, 274, 15}, false,
+    {C::normalCaption,
+     {34, 202, 274, 15},
+     false,
      "Normal -  256 colors; no blending or transparency."},
     {C::indexalphaChosenMark, {14, 177, 18, 18}, false, ""},
     {C::indexalphaUnchosenMark, {14, 177, 18, 18}, false, ""},
@@ -91,9 +99,9 @@ constexpr int kLargeModeCaptionPoints = 7;
 const std::initializer_list<Control> kModeCaptions = {C::additiveCaption, C::alphatestCaption,
                                                       C::indexalphaCaption, C::normalCaption};
 const std::initializer_list<Control> kModeMarks = {
-    C::normalChosenMark,     C::normalUnchosenMark,    C::indexalphaChosenMark,
+    C::normalChosenMark,       C::normalUnchosenMark,   C::indexalphaChosenMark,
     C::indexalphaUnchosenMark, C::additiveUnchosenMark, C::additiveChosenMark,
-    C::alphatestChosenMark,  C::alphatestUnchosenMark};
+    C::alphatestChosenMark,    C::alphatestUnchosenMark};
 // Options, the playback pictures and the preview's frame: hidden on the mode page, shown on the
 // preview page.
 const std::initializer_list<Control> kPreviewControls = {

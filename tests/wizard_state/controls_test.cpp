@@ -1,0 +1,172 @@
+#include "wizard/ui/state/controls.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "state_checks.h"
+#include "wizard/ui/state/wizard_state.h"
+
+namespace {
+
+using wizard::Control;
+using wizard_test::nameOf;
+using wizard_test::sameControls;
+
+TEST(ControlNames, EachControlCarriesItsComponentName) {
+    struct Case {
+        Control control;
+        std::string_view name;
+    };
+    const Case cases[] = {
+        {Control::upperPanel, "Image7"},
+        {Control::lowerPanel, "Image1"},
+        {Control::progressFrame, "Shape1"},
+        {Control::upArrow, "Image2"},
+        {Control::upPressed, "Image5"},
+        {Control::helpText1, "Label2"},
+        {Control::helpText2, "Label3"},
+        {Control::helpText3, "Label4"},
+        {Control::exitCross, "Label8"},
+        {Control::title, "Label1"},
+        {Control::closeLink, "Label5"},
+        {Control::backLink, "Label6"},
+        {Control::nextLink, "Label9"},
+        {Control::finishLink, "Label10"},
+        {Control::browseLink, "Label11"},
+        {Control::tutorialLink, "Label14"},
+        {Control::optionsLink, "Label15"},
+        {Control::progressDots, "Label7"},
+        {Control::playButton, "Image12"},
+        {Control::playPressed, "Image13"},
+        {Control::additiveChosenMark, "Image22"},
+        {Control::normalUnchosenMark, "Image18"},
+        {Control::previewFrame, "Shape6"},
+        {Control::previewBacking, "Shape5"},
+        {Control::previewArea, "PaintBox1"},
+        {Control::frameListBox, "ListBox1"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(wizard::objectName(c.control), c.name);
+        EXPECT_EQ(wizard::controlInfo(c.control).objectName, c.name);
+    }
+}
+
+TEST(ControlNames, AllFiftyOneNamesAreDistinctComponentNames) {
+    ASSERT_EQ(wizard::kControlCount, 51u);
+    std::set<std::string> seen;
+    for (const Control control : wizard::allControls()) {
+        const std::string name(wizard::objectName(control));
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(seen.insert(name).second) << "name used twice";
+        // A component name: its class word and its number, e.g. "Image12".
+        const std::size_t digits = name.find_first_of("0123456789");
+        ASSERT_NE(digits, std::string::npos);
+        const std::string word = name.substr(0, digits);
+        EXPECT_TRUE(word == "Image" || word == "Label" || word == "Shape" || word == "PaintBox" ||
+                    word == "ListBox");
+        for (std::size_t i = digits; i < name.size(); ++i) {
+            EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(name[i])));
+        }
+    }
+    EXPECT_EQ(seen.size(), 51u);
+}
+
+TEST(ControlNames, AllControlsListsEveryControlOnceInStackingOrder) {
+    const auto all = wizard::allControls();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        EXPECT_EQ(static_cast<std::size_t>(all[i]), i);
+    }
+    EXPECT_EQ(all.front(), Control::upperPanel);
+    EXPECT_EQ(all.back(), Control::frameListBox);
+}
+
+TEST(PressedLooks, PictureButtonsAndTheirTwinsPairBothWays) {
+    const std::pair<Control, Control> pairs[] = {
+        {Control::upArrow, Control::upPressed},
+        {Control::downArrow, Control::downPressed},
+        {Control::previousButton, Control::previousPressed},
+        {Control::stopButton, Control::stopPressed},
+        {Control::playButton, Control::playPressed},
+        {Control::nextFrameButton, Control::nextFramePressed},
+    };
+    for (const auto& [picture, twin] : pairs) {
+        SCOPED_TRACE(nameOf(picture));
+        EXPECT_EQ(wizard::pressedLookOf(picture), twin);
+        EXPECT_EQ(wizard::releasedPictureOf(twin), picture);
+        // A pressed look has no pressed look of its own, and a picture is nobody's twin.
+        EXPECT_EQ(wizard::pressedLookOf(twin), std::nullopt);
+        EXPECT_EQ(wizard::releasedPictureOf(picture), std::nullopt);
+    }
+    for (const Control other :
+         {Control::logo, Control::nextLink, Control::additiveChosenMark, Control::previewArea}) {
+        EXPECT_EQ(wizard::pressedLookOf(other), std::nullopt);
+        EXPECT_EQ(wizard::releasedPictureOf(other), std::nullopt);
+    }
+}
+
+// Pressing and releasing, on the window as it is on the page that shows each control.
+TEST(PressedLooks, PictureButtonGivesWayToItsTwinAndComesBack) {
+    const std::pair<Control, Control> pairs[] = {
+        {Control::upArrow, Control::upPressed},
+        {Control::downArrow, Control::downPressed},
+        {Control::previousButton, Control::previousPressed},
+        {Control::stopButton, Control::stopPressed},
+        {Control::playButton, Control::playPressed},
+        {Control::nextFrameButton, Control::nextFramePressed},
+    };
+    wizard::WizardState state = wizard::initialWizardState();
+    state.frameList = {"a.bmp"};
+    for (const auto& [picture, twin] : pairs) {
+        SCOPED_TRACE(nameOf(picture));
+        state.currentPage = picture == Control::upArrow || picture == Control::downArrow ? 3 : 5;
+        wizard::applyPage(state);
+        ASSERT_TRUE(state[picture].visible);
+        ASSERT_FALSE(state[twin].visible);
+
+        wizard::showPressed(state, picture);
+        EXPECT_FALSE(state[picture].visible);
+        EXPECT_TRUE(state[twin].visible);
+        EXPECT_FALSE(state[picture].pressed);
+
+        wizard::showReleased(state, picture);
+        EXPECT_TRUE(state[picture].visible);
+        EXPECT_FALSE(state[twin].visible);
+    }
+}
+
+TEST(PressedLooks, TextLinkTurnsToThePressColourAndBack) {
+    for (const Control link :
+         {Control::nextLink, Control::backLink, Control::closeLink, Control::finishLink,
+          Control::exitCross, Control::addLink, Control::deleteCross, Control::browseLink,
+          Control::tutorialLink, Control::optionsLink}) {
+        SCOPED_TRACE(nameOf(link));
+        wizard::WizardState state = wizard::initialWizardState();
+        const bool visible = state[link].visible;
+        wizard::showPressed(state, link);
+        EXPECT_TRUE(state[link].pressed);
+        EXPECT_EQ(state[link].visible, visible);
+        wizard::showReleased(state, link);
+        EXPECT_FALSE(state[link].pressed);
+        EXPECT_EQ(state[link].visible, visible);
+    }
+}
+
+TEST(PressedLooks, ControlsWithoutAPressLookAreLeftAlone) {
+    for (const Control plain : {Control::logo, Control::helpText1, Control::title,
+                                Control::upperPanel, Control::additiveChosenMark,
+                                Control::upPressed, Control::previewArea, Control::frameListBox}) {
+        SCOPED_TRACE(nameOf(plain));
+        const wizard::WizardState before = wizard::initialWizardState();
+        wizard::WizardState state = before;
+        wizard::showPressed(state, plain);
+        EXPECT_TRUE(sameControls(state, before));
+        wizard::showReleased(state, plain);
+        EXPECT_TRUE(sameControls(state, before));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+#include "wizard_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QWindow>
+
+#include "wizard/ui/wizard_dialogs.h"
+
+namespace wizard::ui::test {
+
+std::optional<std::string> FakeServices::askSavePath(const std::string& initialFolder) {
+    saveFolders.push_back(initialFolder);
+    if (saveAnswers.empty()) {
+        return std::nullopt;
+    }
+    std::optional<std::string> answer = saveAnswers.front();
+    saveAnswers.pop_front();
+    return answer;
+}
+
+BrowserOutcome FakeServices::openInBrowser(const std::string& address) {
+    browserAddresses.push_back(address);
+    return browserOutcome;
+}
+
+int FakeServices::runModal(QDialog& dialog) {
+    Modal modal;
+    modal.objectName = dialog.objectName();
+    modal.title = dialog.windowTitle();
+    modal.frame = QRect(dialog.pos(), dialog.size());
+    if (auto* box = qobject_cast<ErrorBox*>(&dialog)) {
+        modal.message = box->message()->text();
+        modal.messageRect = box->message()->geometry();
+        modal.buttonRect = box->okButton()->geometry();
+    }
+    modal.mainWindowVisible = window != nullptr && window->isVisible();
+    modals.push_back(modal);
+    if (duringModal) {
+        duringModal(dialog);
+    }
+    if (realModal) {
+        return dialog.exec();
+    }
+    return QDialog::Accepted;
+}
+
+QAction* FakeServices::runMenu(QMenu& menu, const QPoint& screenPoint) {
+    menuPoints.push_back(screenPoint);
+    QStringList items;
+    QAction* chosen = nullptr;
+    for (QAction* action : menu.actions()) {
+        items.append(action->text());
+        if (!menuChoice.isEmpty() && action->objectName() == menuChoice) {
+            chosen = action;
+        }
+    }
+    menuItems.push_back(items);
+    return chosen;
+}
+
+bool FakeServices::startSystemMove(QWindow&) {
+    ++moves;
+    return systemMove;
+}
+
+ShownWizard::ShownWizard(FakeServices& services) : window(WizardOptions{&services}) {
+    services.window = &window;
+    window.showWizard();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+}
+
+QPoint centreOf(const WizardWindow& window, Control control) {
+    return rectOf(window.state()[control].geometry).center();
+}
+
+void pressAt(WizardWindow& window, QPoint point, Qt::MouseButton button) {
+    QTest::mousePress(window.windowHandle(), button, {}, point);
+}
+
+void releaseAt(WizardWindow& window, QPoint point, Qt::MouseButton button) {
+    QTest::mouseRelease(window.windowHandle(), button, {}, point);
+}
+
+void click(WizardWindow& window, Control control, Qt::MouseButton button) {
+    const QPoint at = centreOf(window, control);
+    pressAt(window, at, button);
+    releaseAt(window, at, button);
+}
+
+void walkTo(WizardWindow& window, int page, std::vector<std::string> frames) {
+    window.setFrameList(std::move(frames));
+    while (window.state().currentPage < page) {
+        const int before = window.state().currentPage;
+        click(window, Control::nextLink);
+        ASSERT_EQ(window.state().currentPage, before + 1) << "Next did not move on";
+    }
+}
+
+QRect rectOf(const PixelRect& rect) {
+    return {rect.left, rect.top, rect.width, rect.height};
+}
+
+}  // namespace wizard::ui::test
