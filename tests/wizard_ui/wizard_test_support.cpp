@@ -22,6 +22,17 @@ std::optional<std::string> FakeServices::askSavePath(const std::string& initialF
     return answer;
 }
 
+std::optional<std::vector<std::string>> FakeServices::askOpenPaths(
+    const std::string& title, const std::string& initialFolder) {
+    openQuestions.push_back({title, initialFolder});
+    if (openAnswers.empty()) {
+        return std::nullopt;
+    }
+    std::optional<std::vector<std::string>> answer = openAnswers.front();
+    openAnswers.pop_front();
+    return answer;
+}
+
 BrowserOutcome FakeServices::openInBrowser(const std::string& address) {
     browserAddresses.push_back(address);
     return browserOutcome;
@@ -67,7 +78,10 @@ bool FakeServices::startSystemMove(QWindow&) {
     return systemMove;
 }
 
-ShownWizard::ShownWizard(FakeServices& services) : window(WizardOptions{&services}) {
+ShownWizard::ShownWizard(FakeServices& services, QString settingsFile)
+    : window(WizardOptions{&services, settingsFile.isEmpty()
+                                          ? QString::fromStdString(settingsDir.file("Torvane.ini"))
+                                          : settingsFile}) {
     services.window = &window;
     window.showWizard();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/qt_wait.h"
+#include "support/test_files.h"
 #include "wizard/ui/platform_services.h"
 #include "wizard/ui/wizard_window.h"
 
@@ -26,6 +27,8 @@ public:
     int platformId() override { return platform; }
     DisplaySettings displaySettings() override { return display; }
     std::optional<std::string> askSavePath(const std::string& initialFolder) override;
+    std::optional<std::vector<std::string>> askOpenPaths(const std::string& title,
+                                                         const std::string& initialFolder) override;
     BrowserOutcome openInBrowser(const std::string& address) override;
     int runModal(QDialog& dialog) override;
     QAction* runMenu(QMenu& menu, const QPoint& screenPoint) override;
@@ -36,6 +39,14 @@ public:
 
     std::deque<std::optional<std::string>> saveAnswers;  // empty: cancel
     std::vector<std::string> saveFolders;                // the initial folder of each question
+
+    // The open dialog's answers, one per question; an empty queue cancels.
+    std::deque<std::optional<std::vector<std::string>>> openAnswers;
+    struct OpenQuestion {
+        std::string title;
+        std::string initialFolder;
+    };
+    std::vector<OpenQuestion> openQuestions;
 
     BrowserOutcome browserOutcome = BrowserOutcome::started;
     std::vector<std::string> browserAddresses;
@@ -66,8 +77,10 @@ public:
 };
 
 // A window over the double, shown through its show sequence.
+// The settings file of every test window is its own, never the user's.
 struct ShownWizard {
-    explicit ShownWizard(FakeServices& services);
+    explicit ShownWizard(FakeServices& services, QString settingsFile = {});
+    test_support::TempDir settingsDir;
     WizardWindow window;
 };
 

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "wizard/ui/state/messages.h"
 #include "wizard/ui/state/wizard_state.h"
@@ -29,6 +30,10 @@ public:
     // The save dialog of Finish, starting in initialFolder (empty: the dialog's own choice).
     // None when cancelled.
     virtual std::optional<std::string> askSavePath(const std::string& initialFolder) = 0;
+    // The open dialog of Browse and Add, titled title and starting in initialFolder: existing
+    // bitmaps, several at once, in the order the dialog returns them. None when cancelled.
+    virtual std::optional<std::vector<std::string>> askOpenPaths(
+        const std::string& title, const std::string& initialFolder) = 0;
     // Starts the desktop's web browser with the address; how that went.
     virtual BrowserOutcome openInBrowser(const std::string& address) = 0;
     // Shows a dialog modally and returns its result once it is closed.
@@ -48,6 +53,8 @@ public:
     int platformId() override;
     DisplaySettings displaySettings() override;
     std::optional<std::string> askSavePath(const std::string& initialFolder) override;
+    std::optional<std::vector<std::string>> askOpenPaths(const std::string& title,
+                                                         const std::string& initialFolder) override;
     BrowserOutcome openInBrowser(const std::string& address) override;
     int runModal(QDialog& dialog) override;
     QAction* runMenu(QMenu& menu, const QPoint& screenPoint) override;

@@ -115,6 +115,20 @@ std::optional<std::string> QtPlatformServices::askSavePath(const std::string& in
     return toLocalPath(dialog.selectedFiles().constFirst());
 }
 
+std::optional<std::vector<std::string>> QtPlatformServices::askOpenPaths(
+    const std::string& title, const std::string& initialFolder) {
+    QFileDialog dialog(m_owner);
+    configureOpenDialog(dialog, title, initialFolder);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    std::vector<std::string> paths;
+    for (const QString& file : dialog.selectedFiles()) {
+        paths.push_back(toLocalPath(file));
+    }
+    return paths;
+}
+
 BrowserOutcome QtPlatformServices::openInBrowser(const std::string& address) {
 #ifdef Q_OS_WIN
     return openWithRegisteredBrowser(address);
@@ -135,22 +149,43 @@ bool QtPlatformServices::startSystemMove(QWindow& window) {
     return window.startSystemMove();
 }
 
+namespace {
+
+void startIn(QFileDialog& dialog, const std::string& initialFolder) {
+    const QString folder = QFile::decodeName(QByteArray::fromStdString(initialFolder));
+    if (!folder.isEmpty() && QDir(folder).exists()) {
+        dialog.setDirectory(folder);
+    }
+    dialog.selectFile(QString());
+}
+
+// Qt's own dialog, so that the pattern matches files named in either case (fire.bmp beside
+// FIRE.BMP) on a case-sensitive file system too.
+void setCaselessFilter(QFileDialog& dialog, const QString& filter) {
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setNameFilters({filter});
+    dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+}
+
+}  // namespace
+
+void configureOpenDialog(QFileDialog& dialog, const std::string& title,
+                         const std::string& initialFolder) {
+    dialog.setWindowTitle(QString::fromStdString(title));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    setCaselessFilter(dialog, QStringLiteral("Bitmaps (*.bmp)"));
+    startIn(dialog, initialFolder);
+}
+
 void configureSaveDialog(QFileDialog& dialog, const std::string& initialFolder) {
     dialog.setWindowTitle(QStringLiteral("Save As"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
     dialog.setDefaultSuffix(QStringLiteral("spr"));
-    // Qt's own dialog, so that the pattern matches sprites named in either case (fire.spr beside
-    // FIRE.SPR) on a case-sensitive file system too.
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog.setNameFilters({QStringLiteral("Sprites (*.spr)")});
-    dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
-    const QString folder = QFile::decodeName(QByteArray::fromStdString(initialFolder));
-    if (!folder.isEmpty() && QDir(folder).exists()) {
-        dialog.setDirectory(folder);
-    }
-    dialog.selectFile(QString());
+    setCaselessFilter(dialog, QStringLiteral("Sprites (*.spr)"));
+    startIn(dialog, initialFolder);
 }
 
 }  // namespace wizard::ui

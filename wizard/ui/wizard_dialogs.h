@@ -75,7 +75,10 @@ private:
     int m_fontMode = 1;
 };
 
-// The set-up of the save dialog of Finish, apart from running it so that tests can look at it.
+// The set-up of the open dialog of Browse and Add and the save dialog of Finish, apart from
+// running them so that tests can look at them.
+void configureOpenDialog(QFileDialog& dialog, const std::string& title,
+                         const std::string& initialFolder);
 void configureSaveDialog(QFileDialog& dialog, const std::string& initialFolder);
 
 }  // namespace wizard::ui

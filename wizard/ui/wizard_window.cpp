@@ -3,16 +3,23 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScreen>
+#include <QScrollBar>
 #include <QWindow>
 
 #include "skin.h"
+#include "sprite/file_io.h"
+#include "wizard/compiler/bitmap.h"
 #include "wizard/compiler/compiler.h"
+#include "wizard/ui/state/frame_list.h"
 #include "wizard_dialogs.h"
 
 namespace wizard::ui {
@@ -163,7 +170,8 @@ const char* kControlProperty = "wizardControl";
 WizardWindow::WizardWindow(WizardOptions options, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
       m_state(initialWizardState()),
-      m_services(options.services) {
+      m_services(options.services),
+      m_folders(options.settingsFile) {
     if (m_services == nullptr) {
         m_ownServices = std::make_unique<QtPlatformServices>(this);
         m_services = m_ownServices.get();
@@ -188,8 +196,50 @@ WizardWindow::WizardWindow(WizardOptions options, QWidget* parent)
     m_logoMenuDelay.setInterval(QApplication::doubleClickInterval());
     connect(&m_logoMenuDelay, &QTimer::timeout, this, &WizardWindow::showLogoMenu);
 
+    m_optionsMenu = new QMenu(this);
+    m_optionsMenu->setObjectName(QStringLiteral("PopupMenu1"));
+    QAction* heading = m_optionsMenu->addAction(QStringLiteral("--- Viewing Options ---"));
+    heading->setObjectName(QStringLiteral("ViewingOptions1"));
+    QAction* trans = m_optionsMenu->addAction(QStringLiteral("Alphatest Transparency"));
+    trans->setObjectName(QStringLiteral("Trans"));
+    trans->setCheckable(true);
+    QMenu* rates = m_optionsMenu->addMenu(QStringLiteral("Frames/Second"));
+    rates->menuAction()->setObjectName(QStringLiteral("FramesSecond1"));
+    QAction* five = rates->addAction(QStringLiteral("5"));
+    five->setObjectName(QStringLiteral("N51"));
+    five->setCheckable(true);
+    QAction* ten = rates->addAction(QStringLiteral("10"));
+    ten->setObjectName(QStringLiteral("N101"));
+    ten->setCheckable(true);
+
+    for (QTimer* timer : {&m_plainTimer, &m_keyedTimer}) {
+        timer->setInterval(100);
+        connect(timer, &QTimer::timeout, this, [this] {
+            if (previewTick(m_state, static_cast<int>(m_framePictures.size()))) {
+                drawCurrentFrame();
+            }
+        });
+    }
+    connect(m_list, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (!m_applying) {
+            m_state.selection = row;
+        }
+    });
+
     installEventFilter(this);
     applyState();
+}
+
+void PreviewCanvas::showImage(QImage image) {
+    m_image = std::move(image);
+    update();
+}
+
+void PreviewCanvas::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    if (!m_image.isNull()) {
+        painter.drawImage(0, 0, m_image);
+    }
 }
 
 WizardWindow::~WizardWindow() = default;
@@ -230,6 +280,7 @@ QWidget* WizardWindow::makeWidget(Control control) {
                 black.fill(Qt::black);
                 picture->setPixmap(black);
                 picture->setScaledContents(true);
+                m_firstFrame = picture;
             }
             return picture;
         }
@@ -266,7 +317,8 @@ QWidget* WizardWindow::makeWidget(Control control) {
             return label;
         }
         case ControlKind::drawing:
-            return new QWidget(this);
+            m_canvas = new PreviewCanvas(this);
+            return m_canvas;
         case ControlKind::list: {
             m_list = new QListWidget(this);
             m_list->setFont(arialFont(12));
@@ -319,11 +371,43 @@ void WizardWindow::applyState() {
     for (int row = 0; row < m_list->count(); ++row) {
         shown.append(m_list->item(row)->text());
     }
+    m_applying = true;
     if (shown != items) {
         m_list->clear();
         m_list->addItems(items);
+        updateListExtent();
     }
     m_list->setCurrentRow(m_state.selection);
+    m_applying = false;
+
+    // The timers follow the state; a timer already running keeps its phase.
+    for (auto [timer, on] : {std::pair{&m_plainTimer, m_state.plainTimerRunning},
+                             std::pair{&m_keyedTimer, m_state.keyedTimerRunning}}) {
+        if (!on) {
+            timer->stop();
+        } else if (!timer->isActive()) {
+            timer->setInterval(frameInterval(m_options));
+            timer->start();
+        }
+    }
+    m_optionsMenu->findChild<QAction*>(QStringLiteral("Trans"))
+        ->setChecked(m_options.alphatestTransparency);
+    m_optionsMenu->findChild<QAction*>(QStringLiteral("N51"))
+        ->setChecked(!m_options.tenFramesPerSecond);
+    m_optionsMenu->findChild<QAction*>(QStringLiteral("N101"))
+        ->setChecked(m_options.tenFramesPerSecond);
+}
+
+void WizardWindow::updateListExtent() {
+    // Every item as wide as the widest path plus 36, so the list scrolls that far sideways.
+    const QFontMetrics metrics(m_list->font());
+    int widest = 0;
+    for (int row = 0; row < m_list->count(); ++row) {
+        widest = std::max(widest, metrics.horizontalAdvance(m_list->item(row)->text()));
+    }
+    for (int row = 0; row < m_list->count(); ++row) {
+        m_list->item(row)->setSizeHint(QSize(widest + 36, 15));
+    }
 }
 
 void WizardWindow::showWizard() {
@@ -340,6 +424,7 @@ void WizardWindow::showWizard() {
     if (warn) {
         showError(paletteWarning(m_state.fontMode), nullptr);
     }
+    m_folders.load(m_state);
     m_shownOnce = true;
     show();
 }
@@ -483,6 +568,61 @@ void WizardWindow::runClick(Control control) {
         case C::logo:
             m_logoMenuDelay.start();
             break;
+        case C::browseLink:
+            chooseBitmaps(true);
+            break;
+        case C::addLink:
+            chooseBitmaps(false);
+            break;
+        case C::deleteCross:
+            deleteSelected(m_state);
+            updateListExtent();
+            break;
+        case C::upArrow:
+            moveSelectedUp(m_state);
+            break;
+        case C::downArrow:
+            moveSelectedDown(m_state);
+            break;
+        case C::additiveCaption:
+        case C::additiveChosenMark:
+        case C::additiveUnchosenMark:
+            selectMode(m_state, sprite::TransparencyMode::additive);
+            break;
+        case C::alphatestCaption:
+        case C::alphatestChosenMark:
+        case C::alphatestUnchosenMark:
+            selectMode(m_state, sprite::TransparencyMode::alphatest);
+            break;
+        case C::indexalphaCaption:
+        case C::indexalphaChosenMark:
+        case C::indexalphaUnchosenMark:
+            selectMode(m_state, sprite::TransparencyMode::indexalpha);
+            break;
+        case C::normalCaption:
+        case C::normalChosenMark:
+        case C::normalUnchosenMark:
+            selectMode(m_state, sprite::TransparencyMode::normal);
+            break;
+        case C::optionsLink:
+            showOptionsMenu();
+            break;
+        case C::previousButton:
+            if (previewPrevious(m_state, static_cast<int>(m_framePictures.size()))) {
+                drawCurrentFrame();
+            }
+            break;
+        case C::nextFrameButton:
+            if (previewNext(m_state, static_cast<int>(m_framePictures.size()))) {
+                drawCurrentFrame();
+            }
+            break;
+        case C::stopButton:
+            previewStop(m_state);
+            break;
+        case C::playButton:
+            previewPlay(m_state, m_options, static_cast<int>(m_framePictures.size()));
+            break;
         default:
             break;
     }
@@ -490,7 +630,141 @@ void WizardWindow::runClick(Control control) {
 
 void WizardWindow::changePage(void (*step)(WizardState&)) {
     step(m_state);
+    if (m_state.currentPage == static_cast<int>(WizardPage::PreviewSave)) {
+        applyState();
+        loadPreview();
+    }
     applyState();
+}
+
+void WizardWindow::chooseBitmaps(bool browse) {
+    rememberFirstEntryFolder(m_state);
+    if (browse) {
+        m_state.listSorted = true;
+    }
+    const std::optional<std::vector<std::string>> chosen =
+        m_services->askOpenPaths(browse ? "Browse" : "Add", m_state.lastOpened);
+    if (chosen) {
+        const std::vector<PickedFile> picked =
+            pickBitmaps(m_state, browse, *chosen, [this](const PickedFile& file) {
+                applyState();
+                showError(bitmapRejection(file.path, file.reason, m_state.fontMode), this);
+            });
+        for (const PickedFile& file : picked) {
+            m_checkedSizes.emplace_back(file.path, FrameSize{file.width, file.height});
+        }
+    }
+    if (browse) {
+        updateNextAfterBrowse(m_state);
+    } else {
+        moveSelectionAfterAdd(m_state);
+        updateNextAfterAdd(m_state, !chosen.has_value());
+    }
+    applyState();
+    updateListExtent();
+}
+
+void WizardWindow::showOptionsMenu() {
+    previewStop(m_state);
+    applyState();
+    QAction* chosen = m_services->runMenu(*m_optionsMenu, QCursor::pos() + QPoint(5, 5));
+    if (chosen == nullptr) {
+        return;
+    }
+    const QString name = chosen->objectName();
+    if (name == QStringLiteral("Trans")) {
+        m_options.alphatestTransparency = !m_options.alphatestTransparency;
+    } else if (name == QStringLiteral("N51")) {
+        m_options.tenFramesPerSecond = false;
+    } else if (name == QStringLiteral("N101")) {
+        m_options.tenFramesPerSecond = true;
+    }
+    applyState();
+}
+
+namespace {
+
+// A listed bitmap as the preview shows it; none when it can no longer be read as one.
+std::optional<QImage> loadFrame(const std::string& path) {
+    const sprite::Result<std::vector<std::uint8_t>> bytes = sprite::readFile(path);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    compiler::Bitmap bitmap;
+    if (compiler::readBitmap(bytes.value(), bitmap) != compiler::BitmapReason::accepted) {
+        return std::nullopt;
+    }
+    QImage image(bitmap.width, bitmap.height, QImage::Format_RGB32);
+    for (int y = 0; y < bitmap.height; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < bitmap.width; ++x) {
+            const std::size_t index = bitmap.pixels[static_cast<std::size_t>(y * bitmap.width + x)];
+            row[x] = qRgb(bitmap.colours[4 * index + 2], bitmap.colours[4 * index + 1],
+                          bitmap.colours[4 * index]);
+        }
+    }
+    return image;
+}
+
+}  // namespace
+
+void WizardWindow::loadPreview() {
+    releasePreview();
+    std::vector<FrameSize> sizes;
+    for (const std::string& path : m_state.frameList) {
+        std::optional<QImage> frame = loadFrame(path);
+        if (!frame) {
+            // Gone or changed since it was picked: a black frame of the size it had then.
+            FrameSize size{8, 8};
+            for (const auto& [checked, seen] : m_checkedSizes) {
+                if (checked == path && seen.width > 0 && seen.height > 0) {
+                    size = seen;
+                }
+            }
+            QImage black(size.width, size.height, QImage::Format_RGB32);
+            black.fill(Qt::black);
+            frame = black;
+        }
+        sizes.push_back({frame->width(), frame->height()});
+        m_framePictures.push_back(*frame);
+    }
+    buildPreview(m_state, sizes, m_options);
+    m_canvas->showImage(QImage());
+    if (!m_framePictures.empty()) {
+        m_firstFrame->setPixmap(QPixmap::fromImage(m_framePictures.front()));
+    }
+}
+
+void WizardWindow::releasePreview() {
+    m_framePictures.clear();
+    m_state.previewLoaded = false;
+}
+
+void WizardWindow::drawCurrentFrame() {
+    const int k = m_state.previewFrame;
+    if (m_state.previewDrawMode == 0 || k < 0 || k >= static_cast<int>(m_framePictures.size())) {
+        return;
+    }
+    const PixelRect& area = m_state[C::previewArea].geometry;
+    QImage composed(area.width, area.height, QImage::Format_RGB32);
+    composed.fill(Qt::black);
+    const QImage& frame = m_framePictures[static_cast<std::size_t>(k)];
+    if (m_state.previewDrawMode == 2) {
+        // Keyed: every pixel of the transparent colour is drawn black.
+        const std::uint32_t key = m_state.transparentColour;
+        const QRgb transparent = qRgb(key & 0xFF, (key >> 8) & 0xFF, (key >> 16) & 0xFF);
+        for (int y = 0; y < std::min(frame.height(), composed.height()); ++y) {
+            const auto* in = reinterpret_cast<const QRgb*>(frame.constScanLine(y));
+            auto* out = reinterpret_cast<QRgb*>(composed.scanLine(y));
+            for (int x = 0; x < std::min(frame.width(), composed.width()); ++x) {
+                out[x] = (in[x] & 0xFFFFFF) == (transparent & 0xFFFFFF) ? qRgb(0, 0, 0) : in[x];
+            }
+        }
+    } else {
+        QPainter painter(&composed);
+        painter.drawImage(0, 0, frame);
+    }
+    m_canvas->showImage(std::move(composed));
 }
 
 void WizardWindow::finish() {
@@ -521,6 +795,7 @@ void WizardWindow::finish() {
     m_services->runModal(*m_aboutBox);
 
     resetAfterFinish(m_state);
+    releasePreview();
     applyState();
     showWizard();
 }
@@ -560,8 +835,18 @@ void WizardWindow::showError(const ErrorBoxRequest& request, QWidget* owner) {
     m_services->runModal(*m_errorBox);
 }
 
+void WizardWindow::hideEvent(QHideEvent* event) {
+    if (!event->spontaneous()) {
+        m_folders.store(m_state);
+    }
+    QWidget::hideEvent(event);
+}
+
 void WizardWindow::closeEvent(QCloseEvent* event) {
     m_logoMenuDelay.stop();
+    m_folders.store(m_state);
+    previewStop(m_state);
+    applyState();
     event->accept();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QPoint>
 #include <QTimer>
 #include <QWidget>
@@ -10,8 +11,11 @@
 #include <vector>
 
 #include "platform_services.h"
+#include "remembered_folders.h"
+#include "wizard/ui/state/preview.h"
 #include "wizard/ui/state/wizard_state.h"
 
+class QLabel;
 class QListWidget;
 class QMenu;
 
@@ -22,6 +26,22 @@ class ErrorBox;
 
 struct WizardOptions {
     PlatformServices* services = nullptr;  // not owned; none: the real desktop
+    QString settingsFile;                  // empty: the user's own settings file
+};
+
+// The preview canvas: shows the frame last drawn into it.
+class PreviewCanvas final : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+    void showImage(QImage image);
+    const QImage& image() const { return m_image; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QImage m_image;
 };
 
 // Torvane's main window: a borderless, skinned 340 x 285 panel with its own title strip. The
@@ -39,6 +59,11 @@ public:
     ErrorBox* errorBox() const { return m_errorBox; }
     AboutBox* aboutBox() const { return m_aboutBox; }
     QMenu* windowMenu() const { return m_windowMenu; }
+    QMenu* optionsMenu() const { return m_optionsMenu; }
+    const ViewingOptions& viewingOptions() const { return m_options; }
+    PreviewCanvas* previewCanvas() const { return m_canvas; }
+    QTimer* plainTimer() { return &m_plainTimer; }
+    QTimer* keyedTimer() { return &m_keyedTimer; }
 
     // Replaces the frame list, as picking files does.
     void setFrameList(std::vector<std::string> paths);
@@ -50,6 +75,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void buildControls();
@@ -64,6 +90,12 @@ private:
     void releaseGrab();
 
     void changePage(void (*step)(WizardState&));
+    void chooseBitmaps(bool browse);
+    void updateListExtent();
+    void showOptionsMenu();
+    void loadPreview();
+    void releasePreview();
+    void drawCurrentFrame();
     void finish();
     void showLogoMenu();
     void openInBrowser(const std::string& address, QWidget* owner, int ownerFontMode);
@@ -73,11 +105,21 @@ private:
     WizardState m_state;
     std::unique_ptr<PlatformServices> m_ownServices;  // the real desktop, when none was given
     PlatformServices* m_services;                     // m_ownServices or the caller's
+    RememberedFolders m_folders;
     std::array<QWidget*, kControlCount> m_widgets{};  // owned by the window
     QListWidget* m_list = nullptr;
-    ErrorBox* m_errorBox;              // owned by the window
-    AboutBox* m_aboutBox;              // owned by the window
-    QMenu* m_windowMenu;               // owned by the window; the logo's menu
+    ErrorBox* m_errorBox;  // owned by the window
+    AboutBox* m_aboutBox;  // owned by the window
+    QMenu* m_windowMenu;   // owned by the window; the logo's menu
+    QMenu* m_optionsMenu;  // owned by the window; the viewing options
+    PreviewCanvas* m_canvas = nullptr;
+    QLabel* m_firstFrame = nullptr;
+    ViewingOptions m_options;
+    std::vector<QImage> m_framePictures;                            // the preview's frames, RGB
+    std::vector<std::pair<std::string, FrameSize>> m_checkedSizes;  // sizes seen when picked
+    QTimer m_plainTimer;
+    QTimer m_keyedTimer;
+    bool m_applying = false;           // applyState is setting the list's selection
     QTimer m_logoMenuDelay;            // a click on the logo waits out a possible double click
     std::optional<Control> m_pressed;  // the control holding the left button
     bool m_shownOnce = false;

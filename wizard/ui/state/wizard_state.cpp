@@ -213,7 +213,23 @@ void applyFontLayout(WizardState& state) {
     }
 }
 
+// Each mode row's mark by its flag.
+void showMarks(WizardState& state);
+
+void selectMode(WizardState& state, sprite::TransparencyMode mode) {
+    state.additiveOn = mode == sprite::TransparencyMode::additive;
+    state.indexalphaOn = mode == sprite::TransparencyMode::indexalpha;
+    state.alphatestOn = mode == sprite::TransparencyMode::alphatest;
+    state.normalOn = mode == sprite::TransparencyMode::normal;
+    showMarks(state);
+}
+
 void showModeChoice(WizardState& state) {
+    showMarks(state);
+    setShown(state, kModeCaptions, true);
+}
+
+void showMarks(WizardState& state) {
     const std::pair<bool, std::pair<Control, Control>> rows[] = {
         {state.additiveOn, {C::additiveChosenMark, C::additiveUnchosenMark}},
         {state.indexalphaOn, {C::indexalphaChosenMark, C::indexalphaUnchosenMark}},
@@ -224,7 +240,6 @@ void showModeChoice(WizardState& state) {
         state[marks.first].visible = on;
         state[marks.second].visible = !on;
     }
-    setShown(state, kModeCaptions, true);
 }
 
 sprite::TransparencyMode chosenTransparencyMode(const WizardState& state) {

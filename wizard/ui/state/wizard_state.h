@@ -54,6 +54,7 @@ struct WizardState {
     // entry (-1: none).
     std::vector<std::string> frameList;
     int selection = -1;
+    bool listSorted = false;  // switched on by Browse, never off
 
     // The main window's client size and every control on it.
     int windowWidth = kWindowWidth;
@@ -80,6 +81,9 @@ void applyPage(WizardState& state);
 // the help texts, the frame list and the preview canvas in its place, with the large-font rows
 // when fontMode is 2.
 void applyFontLayout(WizardState& state);
+
+// Makes mode the chosen one: its flag on, the other three off, and the marks to match.
+void selectMode(WizardState& state, sprite::TransparencyMode mode);
 
 // Gives every mode row the mark of its choice flag and shows the four captions.
 void showModeChoice(WizardState& state);

@@ -1,0 +1,67 @@
+#include "remembered_folders.h"
+
+#include <QFile>
+#include <QSettings>
+#include <memory>
+
+#include "wizard/compiler/compiler.h"
+#include "wizard/ui/state/messages.h"
+
+namespace wizard::ui {
+
+namespace {
+
+std::unique_ptr<QSettings> openStore(const QString& file) {
+    if (file.isEmpty()) {
+        return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                           QStringLiteral("Emberline"), QStringLiteral("Torvane"));
+    }
+    return std::make_unique<QSettings>(file, QSettings::IniFormat);
+}
+
+const QString kMakerGroup = QStringLiteral("SOFTWARE/Emberline");
+const QString kProgramGroup = QStringLiteral("SOFTWARE/Emberline/Torvane");
+
+// Reads one folder; false when the value is not text.
+bool readFolder(const QSettings& store, const QString& key, std::string& folder) {
+    const QVariant value = store.value(kProgramGroup + QLatin1Char('/') + key);
+    if (!value.isValid()) {
+        folder.clear();
+        return true;
+    }
+    if (value.typeId() != QMetaType::QString) {
+        return false;
+    }
+    folder = QFile::encodeName(value.toString()).toStdString();
+    return true;
+}
+
+}  // namespace
+
+void RememberedFolders::load(WizardState& state) const {
+    const std::unique_ptr<QSettings> store = openStore(m_file);
+    store->setValue(kMakerGroup + QLatin1Char('/') + QString::fromLatin1(kSiteValue),
+                    QString::fromStdString(siteAddress()));
+    // The program's own group exists from the first show on, even without values.
+    store->beginGroup(kProgramGroup);
+    store->endGroup();
+    if (readFolder(*store, QStringLiteral("LastOpened"), state.lastOpened)) {
+        readFolder(*store, QStringLiteral("LastSaved"), state.lastSaved);
+    }
+    store->sync();
+}
+
+void RememberedFolders::store(WizardState& state) const {
+    if (state.frameList.empty()) {
+        return;
+    }
+    state.lastOpened = compiler::folderOf(state.frameList.front());
+    const std::unique_ptr<QSettings> store = openStore(m_file);
+    store->setValue(kProgramGroup + QStringLiteral("/LastOpened"),
+                    QFile::decodeName(QByteArray::fromStdString(state.lastOpened)));
+    store->setValue(kProgramGroup + QStringLiteral("/LastSaved"),
+                    QFile::decodeName(QByteArray::fromStdString(state.lastSaved)));
+    store->sync();
+}
+
+}  // namespace wizard::ui
