@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "sprite/bitmap_format.h"
-#include "sprite/byte_io.h"
+#include "bench_support.h"
 #include "wizard/compiler/compiler.h"
 
 namespace {
@@ -19,38 +18,6 @@ constexpr int kFrames = 256;
 constexpr int kSide = 256;
 constexpr int kRuns = 5;
 constexpr double kTargetRatio = 1.5;
-
-std::vector<std::uint8_t> makeBitmap(int seed) {
-    const std::uint32_t pixelBytes = kSide * kSide;
-    std::vector<std::uint8_t> out;
-    out.reserve(sprite::kBitmapPrelude + pixelBytes);
-    sprite::ByteWriter w(out);
-    w.text("BM");
-    w.u32(static_cast<std::uint32_t>(sprite::kBitmapPrelude) + pixelBytes);
-    w.u32(0);
-    w.u32(static_cast<std::uint32_t>(sprite::kBitmapPrelude));
-    w.u32(static_cast<std::uint32_t>(sprite::kBitmapInfoHeaderSize));
-    w.i32(kSide);
-    w.i32(kSide);
-    w.u16(1);
-    w.u16(8);
-    w.u32(sprite::kCompressionNone);
-    w.u32(pixelBytes);
-    w.i32(2835);
-    w.i32(2835);
-    w.u32(0);
-    w.u32(0);
-    for (int i = 0; i < 256; ++i) {
-        w.u8(static_cast<std::uint8_t>(i));
-        w.u8(static_cast<std::uint8_t>(255 - i));
-        w.u8(static_cast<std::uint8_t>(i / 2));
-        w.u8(0);
-    }
-    for (std::uint32_t i = 0; i < pixelBytes; ++i) {
-        w.u8(static_cast<std::uint8_t>(i * 31 + static_cast<std::uint32_t>(seed)));
-    }
-    return out;
-}
 
 bool writeAll(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -87,13 +54,13 @@ double seconds(F&& work) {
 
 int main() {
     std::random_device random;
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                      ("bench-compile-" + std::to_string(random()));
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("bench-compile-" + std::to_string(random()));
     std::filesystem::create_directories(dir);
     std::vector<std::string> frames;
     std::size_t inputBytes = 0;
     for (int i = 0; i < kFrames; ++i) {
-        const std::vector<std::uint8_t> bmp = makeBitmap(i);
+        const std::vector<std::uint8_t> bmp = bench::makeBitmap(kSide, i);
         inputBytes += bmp.size();
         frames.push_back((dir / ("frame" + std::to_string(i) + ".bmp")).string());
         if (!writeAll(frames.back(), bmp)) {
@@ -110,14 +77,17 @@ int main() {
     // Alternating, so that both meet the same state of the file cache.
     for (int run = 0; run < kRuns && ok; ++run) {
         bestCompile = std::min(bestCompile, seconds([&] {
-            ok = compiler::compileSprite(frames, sprite::TransparencyMode::additive, output).ok();
-        }));
-        bestCopy = std::min(bestCopy, seconds([&] {
-            for (int i = 0; i < kFrames && ok; ++i) {
-                ok = copyFile(frames[static_cast<std::size_t>(i)],
-                              (dir / ("copy" + std::to_string(i) + ".bmp")).string(), buffer);
-            }
-        }));
+                                   ok = compiler::compileSprite(
+                                            frames, sprite::TransparencyMode::additive, output)
+                                            .ok();
+                               }));
+        bestCopy = std::min(
+            bestCopy, seconds([&] {
+                for (int i = 0; i < kFrames && ok; ++i) {
+                    ok = copyFile(frames[static_cast<std::size_t>(i)],
+                                  (dir / ("copy" + std::to_string(i) + ".bmp")).string(), buffer);
+                }
+            }));
     }
     const std::uintmax_t outputBytes = ok ? std::filesystem::file_size(output) : 0;
     std::filesystem::remove_all(dir);

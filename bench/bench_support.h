@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "sprite/bitmap_format.h"
 #include "sprite/byte_io.h"
 #include "sprite/sprite_format.h"
 
@@ -53,6 +54,39 @@ inline Bytes makeSprite(int frames, int side, unsigned seed) {
         for (int i = 0; i < side * side; ++i) {
             w.u8(static_cast<std::uint8_t>(random()));
         }
+    }
+    return out;
+}
+
+// An uncompressed 8-bit bitmap of side x side, rows of a pattern that differs per seed.
+inline Bytes makeBitmap(int side, int seed) {
+    const auto pixelBytes = static_cast<std::uint32_t>(side * side);
+    Bytes out;
+    out.reserve(sprite::kBitmapPrelude + pixelBytes);
+    sprite::ByteWriter w(out);
+    w.text("BM");
+    w.u32(static_cast<std::uint32_t>(sprite::kBitmapPrelude) + pixelBytes);
+    w.u32(0);
+    w.u32(static_cast<std::uint32_t>(sprite::kBitmapPrelude));
+    w.u32(static_cast<std::uint32_t>(sprite::kBitmapInfoHeaderSize));
+    w.i32(side);
+    w.i32(side);
+    w.u16(1);
+    w.u16(8);
+    w.u32(sprite::kCompressionNone);
+    w.u32(pixelBytes);
+    w.i32(2835);
+    w.i32(2835);
+    w.u32(0);
+    w.u32(0);
+    for (int i = 0; i < 256; ++i) {
+        w.u8(static_cast<std::uint8_t>(i));
+        w.u8(static_cast<std::uint8_t>(255 - i));
+        w.u8(static_cast<std::uint8_t>(i / 2));
+        w.u8(0);
+    }
+    for (std::uint32_t i = 0; i < pixelBytes; ++i) {
+        w.u8(static_cast<std::uint8_t>(i * 31 + static_cast<std::uint32_t>(seed)));
     }
     return out;
 }

@@ -65,6 +65,9 @@ QAction* FakeServices::runMenu(QMenu& menu, const QPoint& screenPoint) {
     QAction* chosen = nullptr;
     for (QAction* action : menu.actions()) {
         items.append(action->text());
+    }
+    // The chosen item may sit in a submenu.
+    for (QAction* action : menu.findChildren<QAction*>()) {
         if (!menuChoice.isEmpty() && action->objectName() == menuChoice) {
             chosen = action;
         }

@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <QWindow>
 
+#include "preview_images.h"
 #include "skin.h"
 #include "sprite/file_io.h"
 #include "wizard/compiler/bitmap.h"
@@ -682,37 +683,11 @@ void WizardWindow::showOptionsMenu() {
     applyState();
 }
 
-namespace {
-
-// A listed bitmap as the preview shows it; none when it can no longer be read as one.
-std::optional<QImage> loadFrame(const std::string& path) {
-    const sprite::Result<std::vector<std::uint8_t>> bytes = sprite::readFile(path);
-    if (!bytes) {
-        return std::nullopt;
-    }
-    compiler::Bitmap bitmap;
-    if (compiler::readBitmap(bytes.value(), bitmap) != compiler::BitmapReason::accepted) {
-        return std::nullopt;
-    }
-    QImage image(bitmap.width, bitmap.height, QImage::Format_RGB32);
-    for (int y = 0; y < bitmap.height; ++y) {
-        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < bitmap.width; ++x) {
-            const std::size_t index = bitmap.pixels[static_cast<std::size_t>(y * bitmap.width + x)];
-            row[x] = qRgb(bitmap.colours[4 * index + 2], bitmap.colours[4 * index + 1],
-                          bitmap.colours[4 * index]);
-        }
-    }
-    return image;
-}
-
-}  // namespace
-
 void WizardWindow::loadPreview() {
     releasePreview();
     std::vector<FrameSize> sizes;
     for (const std::string& path : m_state.frameList) {
-        std::optional<QImage> frame = loadFrame(path);
+        std::optional<QImage> frame = loadPreviewFrame(path);
         if (!frame) {
             // Gone or changed since it was picked: a black frame of the size it had then.
             FrameSize size{8, 8};
@@ -721,8 +696,9 @@ void WizardWindow::loadPreview() {
                     size = seen;
                 }
             }
-            QImage black(size.width, size.height, QImage::Format_RGB32);
-            black.fill(Qt::black);
+            QImage black(size.width, size.height, QImage::Format_Indexed8);
+            black.setColorTable({qRgb(0, 0, 0)});
+            black.fill(0);
             frame = black;
         }
         sizes.push_back({frame->width(), frame->height()});
@@ -737,6 +713,8 @@ void WizardWindow::loadPreview() {
 
 void WizardWindow::releasePreview() {
     m_framePictures.clear();
+    m_composedPlain.clear();
+    m_composedKeyed.clear();
     m_state.previewLoaded = false;
 }
 
@@ -745,26 +723,17 @@ void WizardWindow::drawCurrentFrame() {
     if (m_state.previewDrawMode == 0 || k < 0 || k >= static_cast<int>(m_framePictures.size())) {
         return;
     }
-    const PixelRect& area = m_state[C::previewArea].geometry;
-    QImage composed(area.width, area.height, QImage::Format_RGB32);
-    composed.fill(Qt::black);
-    const QImage& frame = m_framePictures[static_cast<std::size_t>(k)];
-    if (m_state.previewDrawMode == 2) {
-        // Keyed: every pixel of the transparent colour is drawn black.
-        const std::uint32_t key = m_state.transparentColour;
-        const QRgb transparent = qRgb(key & 0xFF, (key >> 8) & 0xFF, (key >> 16) & 0xFF);
-        for (int y = 0; y < std::min(frame.height(), composed.height()); ++y) {
-            const auto* in = reinterpret_cast<const QRgb*>(frame.constScanLine(y));
-            auto* out = reinterpret_cast<QRgb*>(composed.scanLine(y));
-            for (int x = 0; x < std::min(frame.width(), composed.width()); ++x) {
-                out[x] = (in[x] & 0xFFFFFF) == (transparent & 0xFFFFFF) ? qRgb(0, 0, 0) : in[x];
-            }
-        }
-    } else {
-        QPainter painter(&composed);
-        painter.drawImage(0, 0, frame);
+    // Each frame is composed once per drawing mode; later ticks show the same image again.
+    const bool keyed = m_state.previewDrawMode == 2;
+    std::vector<QImage>& cache = keyed ? m_composedKeyed : m_composedPlain;
+    cache.resize(m_framePictures.size());
+    QImage& composed = cache[static_cast<std::size_t>(k)];
+    if (composed.isNull()) {
+        const PixelRect& area = m_state[C::previewArea].geometry;
+        composed = composeFrame(m_framePictures[static_cast<std::size_t>(k)],
+                                QSize(area.width, area.height), keyed, m_state.transparentColour);
     }
-    m_canvas->showImage(std::move(composed));
+    m_canvas->showImage(composed);
 }
 
 void WizardWindow::finish() {

@@ -115,6 +115,8 @@ private:
     PreviewCanvas* m_canvas = nullptr;
     QLabel* m_firstFrame = nullptr;
     ViewingOptions m_options;
+    std::vector<QImage> m_composedPlain;  // per frame, composed on the area once drawn
+    std::vector<QImage> m_composedKeyed;
     std::vector<QImage> m_framePictures;                            // the preview's frames, RGB
     std::vector<std::pair<std::string, FrameSize>> m_checkedSizes;  // sizes seen when picked
     QTimer m_plainTimer;

@@ -1,0 +1,79 @@
+#include "preview_images.h"
+
+#include <QList>
+#include <algorithm>
+#include <span>
+#include <vector>
+
+#include "sprite/file_io.h"
+#include "wizard/compiler/bitmap.h"
+
+namespace wizard::ui {
+
+std::optional<QImage> loadPreviewFrame(const std::string& path) {
+    const sprite::Result<std::vector<std::uint8_t>> bytes = sprite::readFile(path);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    const std::span<const std::uint8_t> file = bytes.value();
+    const std::optional<compiler::BitmapLayout> layout = compiler::readBitmapLayout(file);
+    if (!layout || compiler::checkForm(file, *layout) != compiler::BitmapReason::accepted) {
+        return std::nullopt;
+    }
+    const int width = layout->width;
+    const int height = layout->height < 0 ? -layout->height : layout->height;
+    // Palette indices as they are, with the colour table beside them: the frame is converted
+    // to colours only where it is drawn.
+    QImage image(width, height, QImage::Format_Indexed8);
+    const compiler::ColourTable table = *compiler::referencePalette(file);
+    QList<QRgb> colours(256);
+    for (qsizetype i = 0; i < 256; ++i) {
+        colours[i] = qRgb(table[4 * i + 2], table[4 * i + 1], table[4 * i]);
+    }
+    image.setColorTable(colours);
+    const auto pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    if (image.bytesPerLine() == width) {
+        // Rows without padding: decoded straight into the image.
+        if (compiler::decodePixels(file, *layout, std::span(image.bits(), pixels)) !=
+            compiler::BitmapReason::accepted) {
+            return std::nullopt;
+        }
+        return image;
+    }
+    std::vector<std::uint8_t> decoded(pixels);
+    if (compiler::decodePixels(file, *layout, decoded) != compiler::BitmapReason::accepted) {
+        return std::nullopt;
+    }
+    for (int y = 0; y < height; ++y) {
+        std::copy_n(decoded.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width),
+                    width, image.scanLine(y));
+    }
+    return image;
+}
+
+QImage composeFrame(const QImage& frame, QSize area, bool keyed, std::uint32_t transparentColour) {
+    QImage composed(area, QImage::Format_RGB32);
+    composed.fill(Qt::black);
+    const QRgb key = qRgb(static_cast<int>(transparentColour & 0xFF),
+                          static_cast<int>((transparentColour >> 8) & 0xFF),
+                          static_cast<int>((transparentColour >> 16) & 0xFF));
+    const QImage colours = frame.format() == QImage::Format_RGB32
+                               ? frame
+                               : frame.convertToFormat(QImage::Format_RGB32);
+    const int rows = std::min(colours.height(), area.height());
+    const int columns = std::min(colours.width(), area.width());
+    for (int y = 0; y < rows; ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(colours.constScanLine(y));
+        auto* out = reinterpret_cast<QRgb*>(composed.scanLine(y));
+        if (!keyed) {
+            std::copy(in, in + columns, out);
+            continue;
+        }
+        for (int x = 0; x < columns; ++x) {
+            out[x] = (in[x] | 0xFF000000u) == key ? qRgb(0, 0, 0) : in[x];
+        }
+    }
+    return composed;
+}
+
+}  // namespace wizard::ui
