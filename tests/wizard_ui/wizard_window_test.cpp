@@ -253,17 +253,34 @@ TEST(WizardPages, LargeFontsMoveTheirControlsAndShrinkTheModeCaptions) {
     }
 }
 
-TEST(WizardPages, NoFixedTextIsCutInItsControl) {
-    FakeServices services;
-    ShownWizard shown(services);
-    for (Control control : allControls()) {
-        auto* label = qobject_cast<QLabel*>(shown.window.widget(control));
-        if (label == nullptr || label->text().isEmpty() || label->wordWrap()) {
-            continue;
+TEST(WizardPages, NoTextIsCutInItsControlOnAnyPage) {
+    for (int dpi : {96, 120}) {
+        FakeServices services;
+        services.display.logicalDpi = dpi;
+        ShownWizard shown(services);
+        WizardWindow& window = shown.window;
+        window.setFrameList({"/art/a.bmp"});
+        for (int page = 1; page <= 5; ++page) {
+            if (page > 1) {
+                click(window, C::nextLink);
+            }
+            for (Control control : allControls()) {
+                auto* label = qobject_cast<QLabel*>(window.widget(control));
+                if (label == nullptr || label->text().isEmpty() || !label->isVisible()) {
+                    continue;
+                }
+                SCOPED_TRACE(testing::Message() << dpi << " dpi, page " << page << ", "
+                                                << objectName(control) << " \""
+                                                << label->text().toStdString() << "\"");
+                if (label->wordWrap()) {
+                    EXPECT_LE(label->heightForWidth(label->width()), label->height());
+                } else {
+                    const QFontMetrics metrics(label->font());
+                    EXPECT_LE(metrics.horizontalAdvance(label->text()), label->width());
+                    EXPECT_LE(metrics.ascent(), label->height());
+                }
+            }
         }
-        const int needed = QFontMetrics(label->font()).horizontalAdvance(label->text());
-        EXPECT_LE(needed, label->width())
-            << objectName(control) << " \"" << label->text().toStdString() << "\"";
     }
 }
 
