@@ -189,6 +189,15 @@ TEST(DeleteSelected, TheOnlyEntryLeavesNoSelectionAndDisablesNext) {
     EXPECT_FALSE(state[Control::nextLink].enabled);
 }
 
+TEST(DeleteSelected, OneEntryLeftKeepsNextEnabled) {
+    WizardState state = withList({"a.bmp", "b.bmp"}, 1);
+    state[Control::nextLink].enabled = true;
+    wizard::deleteSelected(state);
+    EXPECT_EQ(state.frameList, List{"a.bmp"});
+    EXPECT_EQ(state.selection, 0);
+    EXPECT_TRUE(state[Control::nextLink].enabled);
+}
+
 TEST(DeleteSelected, RemovesOnlyOneOfTwoEqualEntries) {
     WizardState state = withList({"a.bmp", "a.bmp", "b.bmp"}, 1);
     wizard::deleteSelected(state);
@@ -473,6 +482,17 @@ TEST(PickBitmaps, AddDoesNotTakeTheFirstChosenFileAsReference) {
     EXPECT_EQ(pathsOf(run.refused), List{stranger});
     EXPECT_EQ(state.frameList, (List{entry, match}));
     EXPECT_EQ(state.transparentColour, 0x445566u);
+}
+
+// The transparent colour stays that of the list even when its first file has gone.
+TEST(PickBitmaps, AddKeepsTheTransparentColourWhenTheFirstEntryIsGone) {
+    TempDir dir;
+    const std::string added = put(dir, "added.bmp", frameBitmap(8, 8, 3));
+    WizardState state = withList({dir.file("gone.bmp")});
+    state.transparentColour = 0x445566;
+    pick(state, false, {added});
+    EXPECT_EQ(state.transparentColour, 0x445566u);
+    EXPECT_EQ(state.lastSelectionCount, 1);
 }
 
 // x and y added after the second of three entries in one run, then the selection steps down.

@@ -393,7 +393,6 @@ TEST(WizardPreview, OptionsMenuStopsPlaybackAndSetsTheSpeed) {
     click(window, C::playButton);
     ASSERT_TRUE(window.plainTimer()->isActive());
 
-    QColor optionsWhileOpen;
     services.menuChoice = QStringLiteral("N51");
     click(window, C::optionsLink);
     ASSERT_EQ(services.menuPoints.size(), 1u);

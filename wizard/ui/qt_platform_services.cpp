@@ -12,11 +12,17 @@
 #include "platform_services.h"
 #include "wizard_dialogs.h"
 
+#ifdef Q_OS_MACOS
+#include <QDesktopServices>
+#include <QUrl>
+#endif
 #ifdef Q_OS_WIN
-#include <shellapi.h>
-#include <windows.h>
-
 #include <QSettings>
+// shellapi.h needs windows.h first.
+// clang-format off
+#include <windows.h>
+#include <shellapi.h>
+// clang-format on
 #endif
 
 namespace wizard::ui {
@@ -60,6 +66,12 @@ BrowserOutcome openWithRegisteredBrowser(const std::string& address) {
     info.lpDirectory = directory.c_str();
     info.nShow = SW_SHOWDEFAULT;
     return ShellExecuteExW(&info) ? BrowserOutcome::started : BrowserOutcome::launchFailed;
+}
+#elif defined(Q_OS_MACOS)
+BrowserOutcome openWithDesktopHandler(const std::string& address) {
+    return QDesktopServices::openUrl(QUrl(QString::fromStdString(address)))
+               ? BrowserOutcome::started
+               : BrowserOutcome::launchFailed;
 }
 #else
 // The desktop's handler for web addresses, as xdg-mime reports it; empty when none is set.
