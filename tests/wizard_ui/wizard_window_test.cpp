@@ -269,9 +269,9 @@ TEST(WizardPages, NoTextIsCutInItsControlOnAnyPage) {
                 if (label == nullptr || label->text().isEmpty() || !label->isVisible()) {
                     continue;
                 }
-                SCOPED_TRACE(testing::Message() << dpi << " dpi, page " << page << ", "
-                                                << objectName(control) << " \""
-                                                << label->text().toStdString() << "\"");
+                SCOPED_TRACE(testing::Message()
+                             << dpi << " dpi, page " << page << ", " << objectName(control) << " \""
+                             << label->text().toStdString() << "\"");
                 if (label->wordWrap()) {
                     EXPECT_LE(label->heightForWidth(label->width()), label->height());
                 } else {
