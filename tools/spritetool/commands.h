@@ -23,9 +23,12 @@ int runCompile(const Args& args, Streams io);
 int runCheck(const Args& args, Streams io);
 int runInfo(const Args& args, Streams io);
 int runExport(const Args& args, Streams io);
+int runThumbnail(const Args& args, Streams io);
 
 // Prints "spritetool: <message>" and the usage text to err; returns kExitUsage.
 int usageError(Streams io, const std::string& message);
 void printUsage(std::ostream& out);
+// "spritetool VERSION".
+void printVersion(std::ostream& out);
 
 }  // namespace spritetool

@@ -15,6 +15,10 @@ int main(int argc, char** argv) {
         printUsage(std::cout);
         return kExitOk;
     }
+    if (command == "--version") {
+        printVersion(std::cout);
+        return kExitOk;
+    }
     if (command == "compile") {
         return runCompile(args, io);
     }
@@ -26,6 +30,9 @@ int main(int argc, char** argv) {
     }
     if (command == "export") {
         return runExport(args, io);
+    }
+    if (command == "thumbnail") {
+        return runThumbnail(args, io);
     }
     return usageError(io, "unknown command '" + command + "'");
 }

@@ -20,8 +20,12 @@ void printUsage(std::ostream& out) {
            "        write every frame as BASE001.BMP, BASE002.BMP, ... and, with --qc,\n"
            "        the sprite-compiler script BASE.qc (an extension of BASE's file name,\n"
            "        as in -o out/fire.bmp, is dropped)\n"
+           "  thumbnail SPRITE.spr OUT.png [SIZE]\n"
+           "        write the first frame as a PNG that fits SIZE x SIZE pixels (default\n"
+           "        128), for file managers\n"
            "\n"
-           "  --help  show this text\n"
+           "  --help     show this text\n"
+           "  --version  show the version\n"
            "\n"
            "Exit status: 0 done, 1 a file was refused or could not be read or written,\n"
            "2 bad usage.\n";
