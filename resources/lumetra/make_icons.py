@@ -55,6 +55,7 @@ def rows(art, scale=1):
         r=[pal[c] for c in line for _ in range(scale)]
         for _ in range(scale): out.append(r)
     return out
-png(os.path.join(HERE, 'icon107-16.png'), rows(frame))
-png(os.path.join(HERE, 'icon107-32.png'), rows(frame,2))
-png(os.path.join(HERE, 'icon108-16.png'), rows(flame))
+if __name__ == '__main__':
+    png(os.path.join(HERE, 'icon107-16.png'), rows(frame))
+    png(os.path.join(HERE, 'icon107-32.png'), rows(frame,2))
+    png(os.path.join(HERE, 'icon108-16.png'), rows(flame))
