@@ -9,6 +9,8 @@ PACKAGES=(
   qt6-base-dev qt6-qpa-plugins libgl-dev
   libgtest-dev
   fonts-liberation2 fontconfig
+  libpng-dev
+  desktop-file-utils shared-mime-info xdg-utils libfile-mimeinfo-perl dpkg-dev file man-db
 )
 
 # Installs what is missing (as root), or prints the exact command and stops.

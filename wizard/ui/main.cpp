@@ -6,6 +6,8 @@
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Torvane"));
+    // Matches the installed torvane.desktop, for the desktop's icon and task list.
+    QGuiApplication::setDesktopFileName(QStringLiteral("torvane"));
     QApplication::setApplicationDisplayName(QStringLiteral("Torvane"));
     QApplication::setWindowIcon(wizard::ui::programIcon());
 
