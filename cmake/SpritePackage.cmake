@@ -1,0 +1,27 @@
+# The Debian package, built by scripts/package with CPack: every installed file, with the
+# libraries it needs found by dpkg-shlibdeps. The desktop's databases (menus, icons, the MIME
+# types) are refreshed by Debian's own triggers on the folders the files land in.
+set(SPRITE_PACKAGE_MAINTAINER "Torvane and Lumetra developers <sprite-tools@emberline.invalid>"
+  CACHE STRING "The Maintainer field of the Debian package")
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME sprite-tools)
+set(CPACK_PACKAGE_VENDOR Emberline)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "${SPRITE_PACKAGE_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Half-Life sprite wizard, viewer and command-line tool")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+  "Torvane compiles a series of 8-bit bitmaps into a Half-Life sprite (.spr), checking every "
+  "bitmap as it is picked and previewing the animation. Lumetra views sprites, plays them and "
+  "exports their frames with a script for the game's sprite compiler. spritetool does the same "
+  "from the command line and draws sprite thumbnails for file managers.")
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${SPRITE_PACKAGE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "shared-mime-info, hicolor-icon-theme")
+
+include(CPack)
