@@ -23,6 +23,7 @@ int runCompile(const Args& args, Streams io);
 int runCheck(const Args& args, Streams io);
 int runInfo(const Args& args, Streams io);
 int runExport(const Args& args, Streams io);
+int runScript(const Args& args, Streams io);
 
 // Prints "spritetool: <message>" and the usage text to err; returns kExitUsage.
 int usageError(Streams io, const std::string& message);

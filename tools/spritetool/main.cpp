@@ -27,5 +27,8 @@ int main(int argc, char** argv) {
     if (command == "export") {
         return runExport(args, io);
     }
+    if (command == "script") {
+        return runScript(args, io);
+    }
     return usageError(io, "unknown command '" + command + "'");
 }
