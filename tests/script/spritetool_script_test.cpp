@@ -116,6 +116,19 @@ TEST_F(SpritetoolScript, OutputOptionForAScriptWithOneSprite) {
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "out" / "two.spr"));
 }
 
+TEST_F(SpritetoolScript, NeverWritesOverItsOwnInputs) {
+    const std::string script = scriptFile("$spritename sheet\n$load sheet.bmp\n$frame 0 0 8 8\n");
+    const Bytes sheetBytes = readBytes(dir.file("sheet.bmp"));
+    for (const std::string& output : {dir.file("sheet.bmp"), dir.file("./fire.qc")}) {
+        const Outcome r = runScript({"-o", output, script});
+        EXPECT_EQ(r.status, spritetool::kExitFailed);
+        EXPECT_EQ(r.err,
+                  script + ": writing " + output + " would overwrite one of the script's inputs\n");
+    }
+    EXPECT_EQ(readBytes(dir.file("sheet.bmp")), sheetBytes);
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"fire.qc", "sheet.bmp"}));
+}
+
 TEST_F(SpritetoolScript, AnySizeOption) {
     const std::string script = scriptFile("$spritename odd\n$load sheet.bmp\n$frame 3 3 13 7\n");
     const Outcome refused = runScript({script});

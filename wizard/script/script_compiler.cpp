@@ -518,11 +518,29 @@ sprite::Result<std::vector<ScriptSprite>> compileScriptFile(const std::string& s
         return text.error();
     }
     const std::vector<std::uint8_t>& bytes = text.value();
-    return compileScript(
+    std::vector<std::string> inputs = {scriptPath};
+    sprite::Result<std::vector<ScriptSprite>> compiled = compileScript(
         std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), scriptPath,
-        options, [](const std::string& path, std::vector<std::uint8_t>& out) {
+        options, [&inputs](const std::string& path, std::vector<std::uint8_t>& out) {
+            inputs.push_back(path);
             return sprite::readFileInto(path, out);
         });
+    if (!compiled) {
+        return compiled;
+    }
+    // Everything is read before anything is written, but a sprite written over its own script
+    // or bitmap would still destroy it.
+    for (const ScriptSprite& s : compiled.value()) {
+        for (const std::string& input : inputs) {
+            std::error_code error;
+            if (std::filesystem::equivalent(sprite::fsPath(s.outputPath), sprite::fsPath(input),
+                                            error)) {
+                return Error{scriptPath, "writing " + s.outputPath +
+                                             " would overwrite one of the script's inputs"};
+            }
+        }
+    }
+    return compiled;
 }
 
 sprite::Status writeScriptSprites(const std::vector<ScriptSprite>& sprites) {

@@ -50,7 +50,8 @@ sprite::Result<std::vector<ScriptSprite>> compileScript(std::string_view text,
                                                         const ScriptOptions& options,
                                                         const ReadFile& readFile);
 
-// Reads the script and its bitmaps from the file system and compiles it.
+// Reads the script and its bitmaps from the file system and compiles it. A sprite that would be
+// written over the script or one of its bitmaps is a failure.
 sprite::Result<std::vector<ScriptSprite>> compileScriptFile(const std::string& scriptPath,
                                                             const ScriptOptions& options);
 
