@@ -26,44 +26,44 @@ using testing_bmp::readBytes;
 using testing_bmp::TempDir;
 using testing_bmp::writeBytes;
 
-struct FrameSpec {
+struct FrameShape {
     std::int32_t width = 8;
     std::int32_t height = 8;
     std::optional<std::pair<std::int32_t, std::int32_t>> origin = {};  // default -(w/2), h/2
 };
 
 // A sprite entry: one frame, or a group with the running sum stored for each frame.
-struct EntrySpec {
-    std::vector<FrameSpec> frames;
+struct EntryShape {
+    std::vector<FrameShape> frames;
     std::vector<float> totals = {};  // empty: a single frame
 };
 
-struct SpriteSpec {
+struct SpriteShape {
     std::int32_t orientation = 2;
     std::int32_t mode = 1;
     std::int32_t syncType = 1;
     float beamLength = 0.0f;
-    std::vector<EntrySpec> entries;
+    std::vector<EntryShape> entries;
 };
 
-EntrySpec single(FrameSpec f = {}) {
+EntryShape single(FrameShape f = {}) {
     return {{f}};
 }
-EntrySpec group(std::vector<FrameSpec> frames, std::vector<float> totals) {
+EntryShape group(std::vector<FrameShape> frames, std::vector<float> totals) {
     return {std::move(frames), std::move(totals)};
 }
 // A group of 8 x 8 frames with these stored sums.
-EntrySpec group(std::vector<float> totals) {
-    return {std::vector<FrameSpec>(totals.size()), std::move(totals)};
+EntryShape group(std::vector<float> totals) {
+    return {std::vector<FrameShape>(totals.size()), std::move(totals)};
 }
 
 // The sprite file, as a compiler that follows the format writes it: largest sides and bounding
 // radius from the frames, 256 colours. Pixels count up, so every frame differs.
-Bytes spriteFile(const SpriteSpec& spec) {
+Bytes spriteFile(const SpriteShape& shape) {
     std::int32_t maxW = 0;
     std::int32_t maxH = 0;
-    for (const EntrySpec& e : spec.entries) {
-        for (const FrameSpec& f : e.frames) {
+    for (const EntryShape& e : shape.entries) {
+        for (const FrameShape& f : e.frames) {
             maxW = std::max(maxW, f.width);
             maxH = std::max(maxH, f.height);
         }
@@ -72,16 +72,16 @@ Bytes spriteFile(const SpriteSpec& spec) {
     sprite::ByteWriter w(out);
     w.u32(sprite::kMagic);  // "IDSP"
     w.i32(2);
-    w.i32(spec.orientation);
-    w.i32(spec.mode);
+    w.i32(shape.orientation);
+    w.i32(shape.mode);
     const double halfW = maxW >> 1;
     const double halfH = maxH >> 1;
     w.f32(static_cast<float>(std::sqrt(halfW * halfW + halfH * halfH)));
     w.i32(maxW);
     w.i32(maxH);
-    w.i32(static_cast<std::int32_t>(spec.entries.size()));
-    w.f32(spec.beamLength);
-    w.i32(spec.syncType);
+    w.i32(static_cast<std::int32_t>(shape.entries.size()));
+    w.f32(shape.beamLength);
+    w.i32(shape.syncType);
     w.u16(256);
     for (int i = 0; i < 256; ++i) {
         w.u8(static_cast<std::uint8_t>(i));
@@ -89,7 +89,7 @@ Bytes spriteFile(const SpriteSpec& spec) {
         w.u8(static_cast<std::uint8_t>(255 - i));
     }
     std::uint8_t pixel = 0;
-    for (const EntrySpec& e : spec.entries) {
+    for (const EntryShape& e : shape.entries) {
         w.i32(e.totals.empty() ? 0 : 1);
         if (!e.totals.empty()) {
             w.i32(static_cast<std::int32_t>(e.frames.size()));
@@ -97,7 +97,7 @@ Bytes spriteFile(const SpriteSpec& spec) {
                 w.f32(t);
             }
         }
-        for (const FrameSpec& f : e.frames) {
+        for (const FrameShape& f : e.frames) {
             w.i32(f.origin ? f.origin->first : -(f.width / 2));
             w.i32(f.origin ? f.origin->second : f.height / 2);
             w.i32(f.width);
@@ -157,7 +157,7 @@ float f32(double value) {
 TEST(ScriptRoundTrip, SpritesComeBackByteForByte) {
     struct Case {
         const char* what;
-        SpriteSpec spec;
+        SpriteShape shape;
     };
     std::vector<Case> cases;
     cases.push_back({"plain frames", {2, 1, 1, 0.0f, {single({16, 8}), single({64, 64})}}});
@@ -217,7 +217,7 @@ TEST(ScriptRoundTrip, SpritesComeBackByteForByte) {
     }
     {
         // More than the game's compiler's 1,000 frames.
-        SpriteSpec many{2, 1, 1, 0.0f, {}};
+        SpriteShape many{2, 1, 1, 0.0f, {}};
         for (int i = 0; i < 1001; ++i) {
             many.entries.push_back(single());
         }
@@ -226,7 +226,7 @@ TEST(ScriptRoundTrip, SpritesComeBackByteForByte) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
-        const Bytes original = spriteFile(c.spec);
+        const Bytes original = spriteFile(c.shape);
         ASSERT_TRUE(viewer::readSprite(original)) << "the fixture itself";
         const RoundTrip r = roundTrip(dir, original, "fire");
         EXPECT_EQ(r.exported.status, spritetool::kExitOk) << r.exported.err;
