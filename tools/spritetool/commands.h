@@ -24,6 +24,7 @@ int runCheck(const Args& args, Streams io);
 int runInfo(const Args& args, Streams io);
 int runExport(const Args& args, Streams io);
 int runThumbnail(const Args& args, Streams io);
+int runScript(const Args& args, Streams io);
 
 // Prints "spritetool: <message>" and the usage text to err; returns kExitUsage.
 int usageError(Streams io, const std::string& message);

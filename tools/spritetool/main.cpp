@@ -34,5 +34,8 @@ int main(int argc, char** argv) {
     if (command == "thumbnail") {
         return runThumbnail(args, io);
     }
+    if (command == "script") {
+        return runScript(args, io);
+    }
     return usageError(io, "unknown command '" + command + "'");
 }

@@ -104,6 +104,9 @@ int runExport(const Args& args, Streams io) {
     for (const sprite::Error& failure : report.failures) {
         io.err << "spritetool: " << failure.text() << "\n";
     }
+    for (const sprite::Error& warning : report.warnings) {
+        io.err << "spritetool: " << warning.text() << "\n";
+    }
     return report.ok() ? kExitOk : kExitFailed;
 }
 

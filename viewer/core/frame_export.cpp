@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "sequence_script.h"
 #include "sprite/bitmap_format.h"
 #include "sprite/byte_io.h"
 #include "sprite/file_io.h"
@@ -193,17 +194,22 @@ std::string scriptText(const LoadedSprite& sprite, const std::string& base) {
     const sprite::SpriteHeader& header = sprite.header;
     std::string text;
     text += "//\n// " + base + "\n//\n\n";
-    text += "$spritename    " + fileNameOf(base) + "\n";
+    text += "$spritename    " + scriptWord(fileNameOf(base)) + "\n";
     text += "$type          " +
             keywordLine(sprite::orientationName(header.orientation), header.orientation);
     text += "$texture\t\t" +
             keywordLine(sprite::transparencyModeName(header.transparencyMode),
                         header.transparencyMode);
-    int number = 1;
-    for (const FrameNode& frame : sprite.frames) {
-        text += "$load\t\t" + fileNameOf(frameBitmapName(base, number++)) + "\n";
+    text += scriptHeaderLines(sprite);
+    const std::vector<std::optional<float>> intervals = scriptIntervals(sprite);
+    for (std::size_t i = 0; i < sprite.frames.size(); ++i) {
+        const FrameNode& frame = sprite.frames[i];
+        text += startsGroup(sprite, i) ? "$groupstart\n" : "";
+        text += "$load\t\t" +
+                scriptWord(fileNameOf(frameBitmapName(base, static_cast<int>(i + 1)))) + "\n";
         text += "$frame\t\t0   0   " + std::to_string(frame.width) + "   " +
-                std::to_string(frame.height) + "\n";
+                std::to_string(frame.height) + frameLineEnd(sprite, i, intervals) + "\n";
+        text += endsGroup(sprite, i) ? "$groupend\n" : "";
     }
     text += "\n\n";
     return text;
@@ -227,10 +233,20 @@ ExportReport writeSequence(const LoadedSprite& sprite, const std::string& base, 
     }
     if (withScript) {
         const std::string path = scriptName(base);
+        if (const std::optional<std::string> problem = scriptNameProblem(base)) {
+            report.failures.push_back(sprite::Error{path, *problem});
+            return report;
+        }
         const std::string text = scriptFileText(scriptText(sprite, base));
-        note(path, sprite::writeFileReplacing(
-                       path, std::span<const std::uint8_t>(
-                                 reinterpret_cast<const std::uint8_t*>(text.data()), text.size())));
+        const sprite::Status status = sprite::writeFileReplacing(
+            path, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()),
+                                                text.size()));
+        note(path, status);
+        if (status) {
+            for (std::string& warning : scriptRebuildNotes(sprite)) {
+                report.warnings.push_back(sprite::Error{path, std::move(warning)});
+            }
+        }
     }
     return report;
 }

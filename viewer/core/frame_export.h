@@ -50,7 +50,11 @@ std::string scriptName(const std::string& base);
 std::string fileNameOf(const std::string& path);
 
 // The whole .qc script for the sprite with bitmaps named after base, "\n" line ends. An
-// orientation or mode without a keyword is written as its number, ending its line. The file
+// orientation or mode without a keyword is written as its number, ending its line. A sprite the
+// lines above describe exactly gets just these lines; what else the game's compiler needs to
+// rebuild it is added (sequence_script.h): $sync, $beamlength, $groupstart and $groupend around
+// a group's frames, and an interval and origin on a $frame line that needs them. Names with a
+// blank are quoted. The file
 // written by writeSequence has these "\n" line ends, except on Windows, where it has CRLF as a
 // text-mode write there would give.
 std::string scriptText(const LoadedSprite& sprite, const std::string& base);
@@ -60,12 +64,15 @@ struct ExportReport {
     bool cancelled = false;
     std::vector<std::string> written;       // paths written
     std::vector<sprite::Error> failures;    // each file that could not be written, and why
+    std::vector<sprite::Error> warnings;    // what the written script cannot rebuild as it is
     bool ok() const { return failures.empty(); }
 };
 
 // Writes every frame as base001.BMP, base002.BMP, ... and, with withScript, base.qc.
 // A frame without pixels (an entry of unknown kind) has no bitmap: it is reported as a failure
-// for its name, and the script still names it with size 0 x 0.
+// for its name, and the script still names it with size 0 x 0. A base no script can name
+// (scriptNameProblem) gets the bitmaps and a failure for the script; a written script gets a
+// warning for each thing it cannot rebuild as the sprite has it (scriptRebuildNotes).
 ExportReport writeSequence(const LoadedSprite& sprite, const std::string& base, bool withScript);
 
 enum class ScriptAnswer { yes, no, cancel };

@@ -95,7 +95,7 @@ void expandPalette(LoadedSprite& sprite) {
     }
 }
 
-sprite::Result<LoadedSprite> readSprite(std::span<const std::uint8_t> bytes) {
+static sprite::Result<LoadedSprite> readAnyVersion(std::span<const std::uint8_t> bytes) {
     ByteReader in(bytes);
     LoadedSprite sprite;
 
@@ -165,6 +165,24 @@ sprite::Result<LoadedSprite> readSprite(std::span<const std::uint8_t> bytes) {
     sprite.displayWidth = maxWidth;
     sprite.displayHeight = maxHeight;
     return sprite;
+}
+
+sprite::Result<LoadedSprite> readSprite(std::span<const std::uint8_t> bytes) {
+    sprite::Result<LoadedSprite> loaded = readAnyVersion(bytes);
+    // Only the magic is checked before reading, so a sprite of another version that happens to
+    // fit the layout loads; one that does not (as Quake's version 1, whose header is shorter and
+    // which has no palette) fails for its version rather than for whatever byte went wrong.
+    constexpr std::size_t kVersionEnd = 8;
+    if (!loaded && bytes.size() >= kVersionEnd && loaded.error().reason != "not a sprite") {
+        ByteReader in(bytes.subspan(4, 4));
+        const std::int32_t version = in.i32();
+        if (version != sprite::kVersion) {
+            return failure("version " + std::to_string(version) +
+                           " is not supported (only version " + std::to_string(sprite::kVersion) +
+                           " is)");
+        }
+    }
+    return loaded;
 }
 
 sprite::Result<LoadedSprite> loadSprite(const std::string& path) {

@@ -50,7 +50,9 @@ struct LoadedSprite {
 // Parses a whole .spr file. Fails with a reason such as "not a sprite", "ends inside the header",
 // "ends inside the palette", "ends inside frame 3", "bad frame size in frame 2 (-1 x 8)",
 // "bad group size in frame 4 (-3)", "bad palette size (-2)" or "bad maximum size (9000 x 8)";
-// frames are numbered from 1 as they appear in `frames`. The error's path is left empty.
+// frames are numbered from 1 as they appear in `frames`. A file of a version other than 2 loads
+// when it fits this layout; when it does not, the reason is "version 1 is not supported (only
+// version 2 is)". The error's path is left empty.
 // Never allocates more than the input can fill. Frame groups (kind 1) are read whole and their
 // frames appended in file order; entries of any other kind become empty frames.
 sprite::Result<LoadedSprite> readSprite(std::span<const std::uint8_t> bytes);

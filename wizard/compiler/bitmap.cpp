@@ -231,7 +231,8 @@ BitmapReason checkBitmap(std::span<const std::uint8_t> file, const ColourTable& 
     return decodePixels(file, *layout, scratch);
 }
 
-BitmapReason checkForm(std::span<const std::uint8_t> file, const BitmapLayout& layout) {
+BitmapReason checkForm(std::span<const std::uint8_t> file, const BitmapLayout& layout,
+                       std::int32_t maxSide) {
     if (!knownInfoSize(layout.infoSize)) {
         return BitmapReason::unsupportedHeader;
     }
@@ -245,7 +246,7 @@ BitmapReason checkForm(std::span<const std::uint8_t> file, const BitmapLayout& l
     // 64-bit, so that negating the most negative height cannot overflow.
     const std::int64_t w = layout.width;
     const std::int64_t rows = layout.height < 0 ? -std::int64_t{layout.height} : layout.height;
-    if (w > kMaxSide || rows > kMaxSide) {
+    if (w > maxSide || rows > maxSide) {
         return BitmapReason::tooLarge;
     }
     if (w <= 0 || rows == 0) {
@@ -273,9 +274,9 @@ BitmapReason checkForm(std::span<const std::uint8_t> file, const BitmapLayout& l
 }
 
 BitmapReason decodePixels(std::span<const std::uint8_t> file, const BitmapLayout& layout,
-                          std::span<std::uint8_t> out) {
+                          std::span<std::uint8_t> out, std::int32_t maxSide) {
     // Cheap enough to repeat, and it makes every layout safe to decode.
-    const BitmapReason form = checkForm(file, layout);
+    const BitmapReason form = checkForm(file, layout, maxSide);
     if (form != BitmapReason::accepted) {
         return form;
     }
@@ -293,12 +294,12 @@ BitmapReason decodePixels(std::span<const std::uint8_t> file, const BitmapLayout
     return decodeUncompressed(file, layout, order, out);
 }
 
-BitmapReason readBitmap(std::span<const std::uint8_t> file, Bitmap& out) {
+BitmapReason readBitmap(std::span<const std::uint8_t> file, Bitmap& out, std::int32_t maxSide) {
     const std::optional<BitmapLayout> layout = readBitmapLayout(file);
     if (!layout) {
         return BitmapReason::tooShort;
     }
-    BitmapReason reason = checkForm(file, *layout);
+    BitmapReason reason = checkForm(file, *layout, maxSide);
     if (reason != BitmapReason::accepted) {
         return reason;
     }
@@ -308,7 +309,7 @@ BitmapReason readBitmap(std::span<const std::uint8_t> file, Bitmap& out) {
     bitmap.colours = *referencePalette(file);
     bitmap.pixels.resize(static_cast<std::size_t>(bitmap.width) *
                          static_cast<std::size_t>(bitmap.height));
-    reason = decodePixels(file, *layout, bitmap.pixels);
+    reason = decodePixels(file, *layout, bitmap.pixels, maxSide);
     if (reason == BitmapReason::accepted) {
         out = std::move(bitmap);
     }

@@ -86,19 +86,22 @@ struct Bitmap {
 };
 
 // Everything about the file's form that decoding needs: headers and colour table present, a
-// known header size, at most 256 colours, sides from 1 to 256, 8 bits per pixel, a known
+// known header size, at most 256 colours, sides from 1 to maxSide, 8 bits per pixel, a known
 // compression, a pixel-data offset after the colour table and, uncompressed, every row inside the
-// file. The sides are bounded so that decoding never needs more than one 256 x 256 frame. Does
-// not make the multiple-of-8 and palette tests; run-length data is judged by decodePixels.
-BitmapReason checkForm(std::span<const std::uint8_t> file, const BitmapLayout& layout);
+// file. The sides are bounded so that decoding never needs more than one maxSide x maxSide image
+// (by default one 256 x 256 frame; sprite scripts cut frames from larger sheets). Does not make
+// the multiple-of-8 and palette tests; run-length data is judged by decodePixels.
+BitmapReason checkForm(std::span<const std::uint8_t> file, const BitmapLayout& layout,
+                       std::int32_t maxSide = kMaxSide);
 
 // Decodes the pixels into out (width x |height| bytes, top row first), after checkForm. Pixels
 // that run-length data skips stay 0. Nothing outside out is ever written.
 BitmapReason decodePixels(std::span<const std::uint8_t> file, const BitmapLayout& layout,
-                          std::span<std::uint8_t> out);
+                          std::span<std::uint8_t> out, std::int32_t maxSide = kMaxSide);
 
 // checkForm and decodePixels in one; out is filled only when the file is accepted.
-BitmapReason readBitmap(std::span<const std::uint8_t> file, Bitmap& out);
+BitmapReason readBitmap(std::span<const std::uint8_t> file, Bitmap& out,
+                        std::int32_t maxSide = kMaxSide);
 
 // The checks of one run of picking files. The first file that holds a colour table fixes the
 // reference palette (whether or not it passes), unless the run starts with one, as it does when

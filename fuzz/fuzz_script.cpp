@@ -1,0 +1,160 @@
+// compileScript over arbitrary script text, with a small fake file set of bitmaps (the names the
+// seeds use: sheet.bmp, tall.bmp, other.bmp, "with space.bmp", small.bmp, rle.bmp, top.bmp).
+// Whatever compiles must load, and its exported script must compile back to the same bytes.
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sprite/byte_io.h"
+#include "sprite/script/script_language.h"
+#include "viewer/core/frame_export.h"
+#include "viewer/core/loaded_sprite.h"
+#include "viewer/core/sequence_script.h"
+#include "wizard/script/script_compiler.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+void check(bool condition) {
+    if (!condition) {
+        __builtin_trap();
+    }
+}
+
+enum class Rows { bottomUp, topDown, runLength };
+
+// An 8-bit bitmap whose pixel (c, r) is 1 + (c + 3r + seed) mod 250, so that cuts show.
+Bytes bitmap(int width, int height, int entries, std::uint8_t paletteSeed,
+             Rows rows = Rows::bottomUp) {
+    Bytes pixels;
+    sprite::ByteWriter p(pixels);
+    const int stride = (width + 3) / 4 * 4;
+    for (int i = 0; i < height; ++i) {
+        const int r = rows == Rows::topDown ? i : height - 1 - i;
+        auto pixel = [&](int c) { return static_cast<std::uint8_t>(1 + (c + 3 * r) % 250); };
+        if (rows == Rows::runLength) {
+            for (int c = 0; c < width; c += 2) {
+                p.u8(2);
+                p.u8(pixel(c));
+            }
+            p.u16(0);  // end of line
+        } else {
+            for (int c = 0; c < stride; ++c) {
+                p.u8(c < width ? pixel(c) : 0);
+            }
+        }
+    }
+    if (rows == Rows::runLength) {
+        p.u8(0);
+        p.u8(1);  // end of bitmap
+    }
+    Bytes out;
+    sprite::ByteWriter w(out);
+    const std::uint32_t start = 54 + 4 * static_cast<std::uint32_t>(entries);
+    w.u16(0x4D42);
+    w.u32(start + static_cast<std::uint32_t>(pixels.size()));
+    w.u32(0);
+    w.u32(start);
+    w.u32(40);
+    w.i32(width);
+    w.i32(rows == Rows::topDown ? -height : height);
+    w.u16(1);
+    w.u16(8);
+    w.u32(rows == Rows::runLength ? 1 : 0);
+    w.u32(static_cast<std::uint32_t>(pixels.size()));
+    w.u32(0);
+    w.u32(0);
+    w.u32(entries == 256 ? 0 : static_cast<std::uint32_t>(entries));
+    w.u32(0);
+    for (int i = 0; i < entries; ++i) {
+        w.u8(static_cast<std::uint8_t>(i + paletteSeed));
+        w.u8(static_cast<std::uint8_t>(i * 3));
+        w.u8(static_cast<std::uint8_t>(255 - i));
+        w.u8(0);
+    }
+    w.bytes(pixels);
+    return out;
+}
+
+const std::map<std::string, Bytes>& sourceFiles() {
+    static const std::map<std::string, Bytes> files = {
+        {"fuzz/sheet.bmp", bitmap(64, 64, 256, 0)},
+        {"fuzz/tall.bmp", bitmap(16, 40, 256, 0)},
+        {"fuzz/with space.bmp", bitmap(32, 16, 256, 0)},
+        {"fuzz/other.bmp", bitmap(32, 32, 256, 9)},
+        {"fuzz/small.bmp", bitmap(16, 16, 16, 0)},
+        {"fuzz/rle.bmp", bitmap(16, 16, 256, 0, Rows::runLength)},
+        {"fuzz/top.bmp", bitmap(24, 8, 256, 0, Rows::topDown)},
+        {"fuzz/wide.bmp", bitmap(300, 8, 256, 0)},
+    };
+    return files;
+}
+
+script::ReadFile readerOf(const std::map<std::string, Bytes>& files) {
+    return [&files](const std::string& path, std::vector<std::uint8_t>& bytes) -> sprite::Status {
+        const auto found = files.find(path);
+        if (found == files.end()) {
+            return sprite::Error{path, "cannot open"};
+        }
+        bytes = found->second;
+        return sprite::Status::success();
+    };
+}
+
+// Export in memory (bitmaps and script, as Save sequence writes them) and compile the script.
+void checkRoundTrip(const script::ScriptSprite& compiled, const script::ScriptOptions& options) {
+    const auto loaded = viewer::readSprite(compiled.bytes);
+    check(loaded.ok());
+    const viewer::LoadedSprite& sprite = loaded.value();
+    check(sprite.header.frameCount >= 1);
+    check(static_cast<std::int32_t>(sprite.frames.size()) == compiled.frames);
+    for (const viewer::FrameNode& frame : sprite.frames) {
+        check(options.anySize || script::gameCompilerTakesSize(frame.width, frame.height));
+        check(frame.width >= 1 && frame.width <= script::kMaxAnySizeSide);
+    }
+    // Only frames the game's compiler refuses may be noted, and only with --any-size.
+    const std::vector<std::string> notes = viewer::scriptRebuildNotes(sprite);
+    check(notes.size() <= (options.anySize ? 1u : 0u));
+
+    std::map<std::string, Bytes> exported;
+    const std::string base = "round/x";
+    for (std::size_t i = 0; i < sprite.frames.size(); ++i) {
+        const viewer::FrameNode& frame = sprite.frames[i];
+        exported[viewer::frameBitmapName(base, static_cast<int>(i + 1))] =
+            viewer::frameBitmapBytes(frame.pixels, frame.width, frame.height, sprite.paletteRgb);
+    }
+    const std::string text = viewer::scriptText(sprite, base);
+    script::ScriptOptions again;
+    again.anySize = options.anySize;
+    const auto rebuilt = script::compileScript(text, base + ".qc", again, readerOf(exported));
+    check(rebuilt.ok());
+    check(rebuilt.value().size() == 1);
+    check(rebuilt.value().front().bytes == compiled.bytes);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    for (const bool anySize : {false, true}) {
+        script::ScriptOptions options;
+        options.anySize = anySize;
+        const auto compiled =
+            script::compileScript(text, "fuzz/s.qc", options, readerOf(sourceFiles()));
+        if (!compiled) {
+            check(compiled.error().path.starts_with("fuzz/s.qc"));
+            check(!compiled.error().reason.empty());
+            continue;
+        }
+        check(!compiled.value().empty());
+        for (const script::ScriptSprite& s : compiled.value()) {
+            checkRoundTrip(s, options);
+        }
+    }
+    return 0;
+}

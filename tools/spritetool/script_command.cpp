@@ -1,0 +1,92 @@
+// script: the game's sprite compiler, for its .qc scripts.
+#include <ostream>
+#include <string>
+
+#include "commands.h"
+#include "sprite/sprite_format.h"
+#include "wizard/script/script_compiler.h"
+
+namespace spritetool {
+
+namespace {
+
+std::string keyword(std::optional<std::string_view> name, std::int32_t value) {
+    return name ? std::string(*name) : std::to_string(value);
+}
+
+// "fire.spr: 4 frames, 1 group, vp_parallel_upright, alphatest"
+std::string summary(const script::ScriptSprite& s) {
+    std::string line =
+        s.outputPath + ": " + std::to_string(s.frames) + (s.frames == 1 ? " frame" : " frames");
+    if (s.groups > 0) {
+        line += ", " + std::to_string(s.groups) + (s.groups == 1 ? " group" : " groups");
+    }
+    return line + ", " +
+           keyword(sprite::orientationName(s.header.orientation), s.header.orientation) + ", " +
+           keyword(sprite::transparencyModeName(s.header.transparencyMode),
+                   s.header.transparencyMode);
+}
+
+}  // namespace
+
+int runScript(const Args& args, Streams io) {
+    script::ScriptOptions options;
+    bool checkOnly = false;
+    std::string scriptPath;
+    bool optionsDone = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (optionsDone || arg.size() < 2 || arg[0] != '-') {
+            if (!scriptPath.empty()) {
+                return usageError(io, "script takes one script file");
+            }
+            scriptPath = arg;
+        } else if (arg == "--") {
+            optionsDone = true;
+        } else if (arg == "--help" || arg == "-h") {
+            printUsage(io.out);
+            return kExitOk;
+        } else if (arg == "--check") {
+            checkOnly = true;
+        } else if (arg == "--any-size") {
+            options.anySize = true;
+        } else if (arg == "-o") {
+            if (++i == args.size()) {
+                return usageError(io, "script: -o needs a file name");
+            }
+            if (options.outputPath) {
+                return usageError(io, "script: -o given twice");
+            }
+            options.outputPath = args[i];
+        } else {
+            return usageError(io, "script: unknown option '" + arg + "'");
+        }
+    }
+    if (scriptPath.empty()) {
+        return usageError(io, "script needs a script file (FILE.qc)");
+    }
+
+    const auto compiled = script::compileScriptFile(scriptPath, options);
+    if (!compiled) {
+        io.err << compiled.error().text() << "\n";
+        return kExitFailed;
+    }
+    const std::vector<script::ScriptSprite>& sprites = compiled.value();
+    if (checkOnly) {
+        for (const script::ScriptSprite& s : sprites) {
+            io.out << summary(s) << " (checked, not written)\n";
+        }
+        return kExitOk;
+    }
+    const sprite::Status written = script::writeScriptSprites(sprites);
+    if (!written) {
+        io.err << written.error().text() << "\n";
+        return kExitFailed;
+    }
+    for (const script::ScriptSprite& s : sprites) {
+        io.out << summary(s) << "\n";
+    }
+    return kExitOk;
+}
+
+}  // namespace spritetool

@@ -1,0 +1,45 @@
+#pragma once
+
+// The parts of the sequence script that rebuild what the plain script cannot: origins, frame
+// groups and their intervals, sync type and beam length, and the names the script can hold.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "loaded_sprite.h"
+
+namespace viewer {
+
+// A name as the script writes it: as it stands, or in double quotes when it holds a blank. A
+// name no script can hold (see scriptNameProblem) is written in quotes all the same.
+std::string scriptWord(const std::string& name);
+
+// Why no script can be written for a sequence with this base, or none. The script names the
+// sprite and its bitmaps after base's file name, and shows the whole base in its first comment,
+// so a line break anywhere, or a double quote or nothing in the file name, cannot be written.
+std::optional<std::string> scriptNameProblem(const std::string& base);
+
+// Lines after $texture: "$sync" for sync type 0, "$beamlength" when the beam length is not 0.
+std::string scriptHeaderLines(const LoadedSprite& sprite);
+
+// Whether frames[index] is the first, or the last, of a frame group.
+bool startsGroup(const LoadedSprite& sprite, std::size_t index);
+bool endsGroup(const LoadedSprite& sprite, std::size_t index);
+
+// The interval each frame gives on its $frame line, by frame index: for a frame of a group, the
+// interval whose running sum in the game's compiler gives back the stored value bit for bit;
+// none where no positive interval does (for frames outside groups, too).
+std::vector<std::optional<float>> scriptIntervals(const LoadedSprite& sprite);
+
+// What follows "$frame 0 0 W H" for one frame: nothing for a single frame with the usual origin
+// (-(W/2), H/2); else the interval, and then the origin as OX OY when it is not the usual one.
+std::string frameLineEnd(const LoadedSprite& sprite, std::size_t index,
+                         const std::vector<std::optional<float>>& intervals);
+
+// What a script written for this sprite cannot rebuild as the sprite holds it, one text each,
+// naming the frames and what would differ: frames the game's compiler refuses for their size
+// (which spritetool script --any-size takes), intervals, palette, header values.
+std::vector<std::string> scriptRebuildNotes(const LoadedSprite& sprite);
+
+}  // namespace viewer
