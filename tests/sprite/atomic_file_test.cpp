@@ -16,10 +16,10 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "sprite/file_io.h"
+#include "support/fifo_reader.h"
 #include "support/test_files.h"
 
 namespace {
@@ -179,6 +179,23 @@ TEST(AtomicFile, ReplacesWhatTheTargetLeadsTo) {
     EXPECT_EQ(sprite::writeFileReplacing("", bytes).error().reason, "no file name");
 }
 
+// Small writes are gathered and large ones go straight out; either way the file holds every
+// piece once, in order.
+TEST(AtomicFile, PiecesOfAnySizeArriveOnceInOrder) {
+    TempDir dir;
+    const std::string target = dir.file("out.spr");
+    const Bytes all = payload(400000);
+    const std::size_t sizes[] = {1, 810, 65535, 2, 65536, 70000, 3, 40000, 40000, 1};
+    sprite::AtomicFile file(target);
+    std::size_t at = 0;
+    for (const std::size_t size : sizes) {
+        file.write(std::span<const std::uint8_t>(all).subspan(at, size));
+        at += size;
+    }
+    ASSERT_TRUE(file.commit());
+    EXPECT_EQ(readBytes(target), Bytes(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(at)));
+}
+
 // The temporary file lies beside the file that is replaced, and its name does not grow with the
 // target's, so any valid name can be written.
 TEST(AtomicFile, TemporaryNameHasOneLengthAndLiesBesideTheReplacedFile) {
@@ -255,12 +272,10 @@ TEST(AtomicFile, FifoIsWrittenThrough) {
     TempDir dir;
     const std::string fifo = dir.file("pipe");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    Bytes received;
-    std::thread reader([&] { received = readBytes(fifo); });
+    test_support::FifoReader reader(fifo);
     const sprite::Status status = sprite::writeFileReplacing(fifo, bytes);
-    reader.join();
+    EXPECT_EQ(reader.finish(), bytes);
     EXPECT_TRUE(status.ok()) << status.error().text();
-    EXPECT_EQ(received, bytes);
     EXPECT_TRUE(S_ISFIFO(statOf(fifo).st_mode));
     EXPECT_EQ(entries(dir), std::vector<std::string>{"pipe"});
 }
