@@ -1,7 +1,14 @@
 #include "file_io.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <system_error>
@@ -72,30 +79,255 @@ Status readFileInto(const std::string& path, std::vector<std::uint8_t>& bytes) {
     return Status::success();
 }
 
+namespace {
+
+std::string systemText(int code) {
+    return std::string(std::strerror(code));
+}
+
+// Gathered small writes go out in pieces of this size; larger writes go out as they are.
+constexpr std::size_t kWriteBufferSize = std::size_t{1} << 16;
+
+// Links followed from the target before giving up, as the system's own path lookup does.
+constexpr int kMaxLinksFollowed = 40;
+
+// The folder a file named by path lies in, spelled so that a name can be appended: "" for a bare
+// name, "/" for a file in the root, "dir/" otherwise.
+std::string folderPrefix(const std::string& path) {
+    const std::size_t cut = path.find_last_of('/');
+    return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
+
+// The file the target leads to: each symbolic link is replaced by what it points at, read
+// against the link's own folder when relative. A dangling link gives the path it would create.
+Result<std::string> followLinks(const std::string& path) {
+    std::string current = path;
+    std::vector<char> text(PATH_MAX);
+    for (int followed = 0; followed <= kMaxLinksFollowed; ++followed) {
+        struct stat info;
+        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            return current;
+        }
+        const ssize_t length = ::readlink(current.c_str(), text.data(), text.size());
+        if (length < 0) {
+            return Error{path, "cannot follow the link: " + systemText(errno)};
+        }
+        if (static_cast<std::size_t>(length) == text.size()) {
+            return Error{path, "cannot follow the link: " + systemText(ENAMETOOLONG)};
+        }
+        const std::string target(text.data(), static_cast<std::size_t>(length));
+        current = target.starts_with('/') ? target : folderPrefix(current) + target;
+    }
+    return Error{path, "cannot create: " + systemText(ELOOP)};
+}
+
+// A name of fixed length: a random tag drawn once per process tells processes apart, the counter
+// the files of one process (drawing a fresh random number for every file costs microseconds
+// each on some machines). Creation is exclusive, so a name that is taken is only skipped.
+std::string temporaryName() {
+    static const std::uint32_t processTag = std::random_device()();
+    static std::atomic<std::uint32_t> counter{0};
+    char name[32];
+    std::snprintf(name, sizeof name, ".sprite-%08x%08x.tmp", static_cast<unsigned>(processTag),
+                  static_cast<unsigned>(++counter));
+    return name;
+}
+
+// Gives a new file the owner, group and permission bits of the file it replaces, as far as the
+// process may; a set-id bit is dropped with the owner or group it was meant for.
+void takeOwnerAndMode(int descriptor, const struct stat& replaced) {
+    mode_t mode = replaced.st_mode & 07777;
+    const bool ownerKept = ::fchown(descriptor, replaced.st_uid, replaced.st_gid) == 0;
+    const bool groupKept =
+        ownerKept || ::fchown(descriptor, static_cast<uid_t>(-1), replaced.st_gid) == 0;
+    if (!ownerKept) {
+        mode &= ~static_cast<mode_t>(S_ISUID);
+    }
+    if (!groupKept) {
+        mode &= ~static_cast<mode_t>(S_ISGID);
+    }
+    if (::fchmod(descriptor, mode) != 0) {
+        // The file keeps the owner-only bits it was created with: stricter, never looser.
+    }
+}
+
+// The table of temporary files the signal handler removes. Fixed storage, claimed and released
+// with atomic operations, so the handler reads it without locks or allocation.
+enum SlotState : int { kSlotFree, kSlotFilling, kSlotReady };
+struct CleanupSlot {
+    std::atomic<int> state{kSlotFree};
+    char path[PATH_MAX];
+};
+constexpr std::size_t kCleanupSlots = 16;
+CleanupSlot g_cleanupSlots[kCleanupSlots];
+
+// The slot now holding path, or -1 when the table is full or the path too long: that file is then
+// only removed by its AtomicFile.
+int listTemporary(const std::string& path) {
+    if (path.size() >= PATH_MAX) {
+        return -1;
+    }
+    for (std::size_t i = 0; i < kCleanupSlots; ++i) {
+        CleanupSlot& slot = g_cleanupSlots[i];
+        int expected = kSlotFree;
+        if (slot.state.compare_exchange_strong(expected, kSlotFilling)) {
+            std::memcpy(slot.path, path.c_str(), path.size() + 1);
+            slot.state.store(kSlotReady, std::memory_order_release);
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+void unlistTemporary(int slot) {
+    if (slot >= 0) {
+        g_cleanupSlots[slot].state.store(kSlotFree, std::memory_order_release);
+    }
+}
+
+void removeTemporariesAndEnd(int signal) {
+    for (CleanupSlot& slot : g_cleanupSlots) {
+        if (slot.state.load(std::memory_order_acquire) == kSlotReady) {
+            ::unlink(slot.path);
+        }
+    }
+    // The handler was reset to the default action on entry, and the signal is blocked until the
+    // handler returns: then it ends the process.
+    ::raise(signal);
+}
+
+constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Blocks the cleanup signals for its life, so that no signal falls between creating a
+// temporary file and listing it.
+class CleanupSignalsBlocked {
+public:
+    CleanupSignalsBlocked() {
+        sigset_t set;
+        sigemptyset(&set);
+        for (const int signal : kCleanupSignals) {
+            sigaddset(&set, signal);
+        }
+        pthread_sigmask(SIG_BLOCK, &set, &m_old);
+    }
+    ~CleanupSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &m_old, nullptr); }
+    CleanupSignalsBlocked(const CleanupSignalsBlocked&) = delete;
+    CleanupSignalsBlocked& operator=(const CleanupSignalsBlocked&) = delete;
+
+private:
+    sigset_t m_old;
+};
+
+}  // namespace
+
+std::optional<FileIdentity> fileIdentity(const std::string& path) {
+    struct stat info;
+    if (path.empty() || ::stat(path.c_str(), &info) != 0) {
+        return std::nullopt;
+    }
+    return FileIdentity{static_cast<std::uint64_t>(info.st_dev),
+                        static_cast<std::uint64_t>(info.st_ino)};
+}
+
+std::optional<FileIdentity> fileIdentity(int descriptor) {
+    struct stat info;
+    if (::fstat(descriptor, &info) != 0) {
+        return std::nullopt;
+    }
+    return FileIdentity{static_cast<std::uint64_t>(info.st_dev),
+                        static_cast<std::uint64_t>(info.st_ino)};
+}
+
+std::optional<std::string> findSameFile(const std::string& path,
+                                        std::span<const std::string> candidates) {
+    const std::optional<FileIdentity> identity = fileIdentity(path);
+    if (!identity) {
+        return std::nullopt;
+    }
+    for (const std::string& candidate : candidates) {
+        if (fileIdentity(candidate) == identity) {
+            return candidate;
+        }
+    }
+    return std::nullopt;
+}
+
+void removeTemporaryFilesOnSignals() {
+    for (const int signal : kCleanupSignals) {
+        struct sigaction old {};
+        if (::sigaction(signal, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) {
+            continue;
+        }
+        struct sigaction action {};
+        action.sa_handler = removeTemporariesAndEnd;
+        sigemptyset(&action.sa_mask);
+        // Another of these signals waits until this one has removed the files.
+        for (const int other : kCleanupSignals) {
+            sigaddset(&action.sa_mask, other);
+        }
+        action.sa_flags = SA_RESETHAND;
+        ::sigaction(signal, &action, nullptr);
+    }
+}
+
 AtomicFile::AtomicFile(std::string targetPath) : m_target(std::move(targetPath)) {
-    static std::atomic<unsigned> counter{0};
-    const std::filesystem::path target = fsPath(m_target);
-    // One random tag per process tells processes apart, the counter the files of one process;
-    // drawing a fresh random number for every file costs microseconds each on some machines.
-    static const unsigned processTag = std::random_device()();
-    const std::string suffix =
-        ".tmp-" + std::to_string(processTag) + "-" + std::to_string(++counter);
-    m_tempPath = target;
-    m_tempPath += fsPath(suffix);
-    errno = 0;
-    m_out.open(m_tempPath, std::ios::binary | std::ios::trunc);
-    if (!m_out) {
-        fail("cannot create: " + lastSystemError());
+    if (m_target.empty()) {
+        fail("no file name");
+        return;
+    }
+    struct stat existing;
+    const bool exists = ::stat(m_target.c_str(), &existing) == 0;
+    if (!exists && errno != ENOENT) {
+        fail("cannot create: " + systemText(errno));
+        return;
+    }
+    if (exists && S_ISDIR(existing.st_mode)) {
+        fail("is a folder");
+        return;
+    }
+    if (exists && !S_ISREG(existing.st_mode)) {
+        // A device or FIFO stays what it is: the bytes go into it, and there is nothing to rename.
+        m_descriptor = ::open(m_target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (m_descriptor < 0) {
+            fail("cannot open: " + systemText(errno));
+        }
+        return;
+    }
+    Result<std::string> replaced = followLinks(m_target);
+    if (!replaced) {
+        m_status = replaced.error();
+        return;
+    }
+    m_replacedPath = replaced.take();
+    const std::string folder = folderPrefix(m_replacedPath);
+    // A file that replaces another starts owner-only and takes the old file's bits before any
+    // byte is written; a new file gets the usual bits, less the process's umask.
+    const mode_t createMode = exists ? S_IRUSR | S_IWUSR : 0666;
+    constexpr int kAttempts = 100;
+    for (int attempt = 0; attempt < kAttempts && m_descriptor < 0; ++attempt) {
+        const std::string path = folder + temporaryName();
+        const CleanupSignalsBlocked blocked;
+        m_descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, createMode);
+        if (m_descriptor >= 0) {
+            m_tempPath = path;
+            m_cleanupSlot = listTemporary(path);
+        } else if (errno != EEXIST) {
+            fail("cannot create: " + systemText(errno));
+            return;
+        }
+    }
+    if (m_descriptor < 0) {
+        fail("cannot create: " + systemText(EEXIST));
+        return;
+    }
+    if (exists) {
+        takeOwnerAndMode(m_descriptor, existing);
     }
 }
 
 AtomicFile::~AtomicFile() {
-    if (!m_committed) {
-        if (m_out.is_open()) {
-            m_out.close();
-        }
-        std::error_code ignored;
-        std::filesystem::remove(m_tempPath, ignored);
+    if (!m_finished) {
+        discard();
     }
 }
 
@@ -105,41 +337,89 @@ void AtomicFile::fail(const std::string& reason) {
     }
 }
 
+void AtomicFile::writeOut(std::span<const std::uint8_t> bytes) {
+    while (!bytes.empty() && ok()) {
+        const ssize_t written = ::write(m_descriptor, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            // A write that makes no progress without saying why is a full device.
+            fail("cannot write: " + systemText(written < 0 ? errno : ENOSPC));
+            return;
+        }
+        bytes = bytes.subspan(static_cast<std::size_t>(written));
+    }
+}
+
+void AtomicFile::flushBuffer() {
+    writeOut(m_buffer);
+    m_buffer.clear();
+}
+
 void AtomicFile::write(std::span<const std::uint8_t> bytes) {
     if (!ok() || bytes.empty()) {
         return;
     }
-    errno = 0;
-    m_out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!m_out) {
-        fail("cannot write: " + lastSystemError());
+    if (m_buffer.size() + bytes.size() > kWriteBufferSize) {
+        flushBuffer();
     }
+    if (bytes.size() >= kWriteBufferSize) {
+        writeOut(bytes);
+        return;
+    }
+    if (m_buffer.capacity() == 0) {
+        m_buffer.reserve(kWriteBufferSize);
+    }
+    m_buffer.insert(m_buffer.end(), bytes.begin(), bytes.end());
 }
 
 void AtomicFile::write(const std::string& text) {
-    write(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    write(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()),
+                                        text.size()));
+}
+
+void AtomicFile::closeDescriptor() {
+    if (m_descriptor < 0) {
+        return;
+    }
+    // Some file systems report a failed write only here. The descriptor is gone either way.
+    if (::close(m_descriptor) != 0 && errno != EINTR) {
+        fail("cannot write: " + systemText(errno));
+    }
+    m_descriptor = -1;
+}
+
+void AtomicFile::discard() {
+    closeDescriptor();
+    if (!m_tempPath.empty()) {
+        ::unlink(m_tempPath.c_str());
+        unlistTemporary(m_cleanupSlot);
+        m_cleanupSlot = -1;
+        m_tempPath.clear();
+    }
 }
 
 Status AtomicFile::commit() {
-    if (m_committed) {
+    if (m_finished) {
         return m_status;
     }
+    m_finished = true;
     if (ok()) {
-        errno = 0;
-        m_out.flush();
-        m_out.close();
-        if (m_out.fail()) {
-            fail("cannot write: " + lastSystemError());
+        flushBuffer();
+    }
+    closeDescriptor();
+    if (ok() && !m_tempPath.empty()) {
+        if (::rename(m_tempPath.c_str(), m_replacedPath.c_str()) != 0) {
+            fail("cannot replace: " + systemText(errno));
+        } else {
+            unlistTemporary(m_cleanupSlot);
+            m_cleanupSlot = -1;
+            m_tempPath.clear();
         }
     }
-    if (ok()) {
-        std::error_code error;
-        std::filesystem::rename(m_tempPath, fsPath(m_target), error);
-        if (error) {
-            fail("cannot replace: " + error.message());
-        } else {
-            m_committed = true;
-        }
+    if (!ok()) {
+        discard();
     }
     return m_status;
 }

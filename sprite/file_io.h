@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -21,9 +22,33 @@ Result<std::vector<std::uint8_t>> readFile(const std::string& path);
 // many files in a row without allocating for each.
 Status readFileInto(const std::string& path, std::vector<std::uint8_t>& bytes);
 
+// What a path names, by device and inode, with symbolic links followed: two spellings of one file
+// ("a.bmp" and "./a.bmp", a link and its target, two hard links) have the same identity.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// None when nothing is there (or it cannot be looked at).
+std::optional<FileIdentity> fileIdentity(const std::string& path);
+// The same for an open descriptor, such as standard output.
+std::optional<FileIdentity> fileIdentity(int descriptor);
+
+// The first of candidates that is the same file as path; none when path names nothing.
+std::optional<std::string> findSameFile(const std::string& path,
+                                        std::span<const std::string> candidates);
+
 // Writes a file so that a failure never leaves a partial file under the target's name and never
 // destroys an existing file: the bytes go to a temporary file in the target's folder, which is
 // renamed over the target by commit(). Without commit() the temporary file is removed.
+// - The temporary file's name has a fixed length, so any name the target may have works.
+// - A target that is a symbolic link is written through: the file it leads to is replaced and
+//   the link stays. A replaced file keeps its permission bits, and its owner and group as far as
+//   the process may set them (a set-id bit is dropped when its owner or group could not be kept).
+// - A target that exists and is not a regular file (a device, a FIFO) is opened and written
+//   directly, without a temporary file; a folder is refused.
+// - Temporary files are listed where removeTemporaryFilesOnSignals can find them.
 class AtomicFile {
 public:
     explicit AtomicFile(std::string targetPath);
@@ -35,20 +60,35 @@ public:
     bool ok() const { return m_status.ok(); }
     void write(std::span<const std::uint8_t> bytes);
     void write(const std::string& text);
-    // Flushes, closes and renames over the target. Returns the first failure of the whole life.
+    // Writes what is buffered, closes and renames over the target. Returns the first failure of
+    // the whole life.
     Status commit();
 
     const std::string& targetPath() const { return m_target; }
+    // The temporary file being written; empty when writing directly or after a failure.
+    const std::string& temporaryPath() const { return m_tempPath; }
 
 private:
     void fail(const std::string& reason);
+    void writeOut(std::span<const std::uint8_t> bytes);
+    void flushBuffer();
+    void closeDescriptor();
+    void discard();
 
-    std::string m_target;
-    std::filesystem::path m_tempPath;
-    std::ofstream m_out;
+    std::string m_target;        // as the caller named it; failures name it
+    std::string m_replacedPath;  // the target with its symbolic links followed
+    std::string m_tempPath;      // empty when writing directly
+    int m_descriptor = -1;
+    int m_cleanupSlot = -1;  // in the table removeTemporaryFilesOnSignals reads; -1 when none
+    std::vector<std::uint8_t> m_buffer;  // small writes, gathered into large ones
     Status m_status;
-    bool m_committed = false;
+    bool m_finished = false;
 };
+
+// For programs that end on SIGINT, SIGTERM and SIGHUP: installs handlers that remove the
+// temporary file of every AtomicFile still open, then end the process with the signal, as its
+// default action would. A signal the process was started with ignored (nohup) stays ignored.
+void removeTemporaryFilesOnSignals();
 
 // One-call form of AtomicFile.
 Status writeFileReplacing(const std::string& path, std::span<const std::uint8_t> bytes);

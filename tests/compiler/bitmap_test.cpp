@@ -28,6 +28,29 @@ BitmapShape sized(std::int32_t w, std::int32_t h) {
     return s;
 }
 
+// An 8-bit bitmap with the 12-byte header of OS/2: 16-bit sides, 3-byte colour entries.
+Bytes os2Bitmap(std::uint16_t width, std::uint16_t height) {
+    constexpr std::uint32_t start = 14 + 12 + 3 * 256;
+    Bytes out;
+    sprite::ByteWriter w(out);
+    w.u16(0x4D42);
+    w.u32(start + std::uint32_t{width} * height);
+    w.u32(0);
+    w.u32(start);
+    w.u32(12);
+    w.u16(width);
+    w.u16(height);
+    w.u16(1);  // planes
+    w.u16(8);  // bits per pixel
+    for (int i = 0; i < 256; ++i) {
+        w.u8(static_cast<std::uint8_t>(i));
+        w.u8(static_cast<std::uint8_t>(i * 3));
+        w.u8(static_cast<std::uint8_t>(255 - i));
+    }
+    w.zeros(std::size_t{width} * height);
+    return out;
+}
+
 TEST(CheckBitmap, SpecifiedTestsInOrderWithTheirTexts) {
     struct Case {
         const char* what;
@@ -114,7 +137,16 @@ TEST(CheckBitmap, FurtherRefusalsAroundTheFourTests) {
          BitmapReason::unsupportedHeader},
         {"64-byte header", with(base, [](BitmapShape& s) { s.infoSize = 64; }),
          BitmapReason::unsupportedHeader},
-        {"header claiming 4 GiB", patched(bitmap(base), 17, 0xFF), BitmapReason::tooShort},
+        {"header claiming 4 GiB", patched(bitmap(base), 17, 0xFF), BitmapReason::unsupportedHeader},
+        {"header size 0xfffffff0",
+         patched(patched(patched(patched(bitmap(base), 14, 0xF0), 15, 0xFF), 16, 0xFF), 17, 0xFF),
+         BitmapReason::unsupportedHeader},
+        {"OS/2 header, 8 x 8: shorter than a colour table", os2Bitmap(8, 8),
+         BitmapReason::unsupportedHeader},
+        {"OS/2 header, 32 x 32", os2Bitmap(32, 32), BitmapReason::unsupportedHeader},
+        {"64-byte header, 264 wide: the header is judged before test 1",
+         with(sized(264, 8), [](BitmapShape& s) { s.infoSize = 64; }),
+         BitmapReason::unsupportedHeader},
         {"300 colours used", with(base, [](BitmapShape& s) { s.coloursUsed = 300; }),
          BitmapReason::tooManyColours},
         {"bit fields", with(base, [](BitmapShape& s) { s.compression = 3; }),
@@ -178,12 +210,21 @@ TEST(ReferencePalette, FirstFileFixesTheRunEvenWhenRefused) {
     EXPECT_EQ(adding.check(bitmap(64, 64)), BitmapReason::differentPalette);
     EXPECT_EQ(adding.check(bitmap(64, 64, 3)), BitmapReason::accepted);
 
-    // A first file without a colour table fixes nothing; the next one does.
-    compiler::CheckRun shortFirst;
-    EXPECT_EQ(shortFirst.check(Bytes(100, 0)), BitmapReason::tooShort);
-    EXPECT_FALSE(shortFirst.reference());
-    EXPECT_EQ(shortFirst.check(bitmap(8, 8, 4)), BitmapReason::accepted);
-    EXPECT_EQ(shortFirst.check(bitmap(8, 8)), BitmapReason::differentPalette);
+    // A first file without a colour table, or with one where no known header puts it, fixes
+    // nothing; the next one does.
+    Bytes cut = bitmap(8, 8, 9);
+    cut.resize(100);
+    const std::pair<Bytes, BitmapReason> firsts[] = {
+        {cut, BitmapReason::tooShort},
+        {os2Bitmap(32, 32), BitmapReason::unsupportedHeader},
+    };
+    for (const auto& [first, reason] : firsts) {
+        compiler::CheckRun run;
+        EXPECT_EQ(run.check(first), reason);
+        EXPECT_FALSE(run.reference());
+        EXPECT_EQ(run.check(bitmap(8, 8, 4)), BitmapReason::accepted);
+        EXPECT_EQ(run.check(bitmap(8, 8)), BitmapReason::differentPalette);
+    }
 }
 
 TEST(ReferencePalette, FileThatCannotBeOpened) {

@@ -216,6 +216,38 @@ TEST(CompileSprite, FailureIsReportedAndLeavesTheTargetAlone) {
     EXPECT_EQ(readBytes(target).size(), 894u);
 }
 
+// An output that is one of the inputs, however it is spelled, is refused before anything is
+// read or written: the bitmap stays as it was and no temporary file is made.
+TEST(CompileSprite, OutputThatIsAnInputIsRefused) {
+    TempDir dir;
+    const std::string first = dir.file("first.bmp");
+    const std::string second = dir.file("second.bmp");
+    writeBytes(first, bitmap(8, 8));
+    writeBytes(second, bitmap(16, 8));
+    std::filesystem::create_symlink("second.bmp", dir.path() / "link.spr");
+    std::filesystem::create_hard_link(second, dir.path() / "hard.spr");
+    const std::vector<std::string> before = dir.names();
+    const std::string outputs[] = {
+        second,
+        dir.file("./second.bmp"),
+        dir.file("link.spr"),
+        dir.file("hard.spr"),
+    };
+    for (const std::string& output : outputs) {
+        const sprite::Status status =
+            compileSprite({first, second}, TransparencyMode::normal, output);
+        ASSERT_FALSE(status.ok()) << output;
+        EXPECT_EQ(status.error().path, output);
+        EXPECT_EQ(status.error().reason, "is the input " + second + "; not written");
+        EXPECT_EQ(readBytes(second), bitmap(16, 8)) << output;
+        EXPECT_EQ(dir.names(), before) << output;
+    }
+    // Another file of the same bytes is no input.
+    writeBytes(dir.file("copy.bmp"), bitmap(16, 8));
+    EXPECT_TRUE(compileSprite({first, second}, TransparencyMode::normal, dir.file("copy.bmp")));
+    EXPECT_EQ(readBytes(dir.file("copy.bmp")).size(), 810u + 2 * 20 + 64 + 128);
+}
+
 TEST(FolderOf, LastSeparatorDecides) {
     const std::pair<std::string, std::string> cases[] = {
         {"/home/ann/sprites/fire.spr", "/home/ann/sprites"},

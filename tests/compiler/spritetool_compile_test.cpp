@@ -2,7 +2,9 @@
 
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -116,6 +118,9 @@ TEST_F(SpritetoolCompile, UsageErrors) {
         {"--mode", "bright", "-o", output, small},
         {"-o", output, "-o", dir.file("b.spr"), small},
         {"--frames", "-o", output, small},
+        {"-o", "", small},
+        {"-o", output, small, ""},
+        {"-o", output, "--", ""},
     };
     for (const spritetool::Args& args : cases) {
         const Outcome r = invoke(spritetool::runCompile, args);
@@ -139,8 +144,47 @@ TEST_F(SpritetoolCompile, CheckReportsEveryFile) {
     EXPECT_EQ(bad.err, small + ": doesn't share the same palette... not loading.\n" + big +
                            ": dimension more than 256 pixels... not loading.\n");
 
-    EXPECT_EQ(invoke(spritetool::runCheck, {}).status, spritetool::kExitUsage);
-    EXPECT_EQ(invoke(spritetool::runCheck, {"--quiet", small}).status, spritetool::kExitUsage);
+    for (const spritetool::Args& args :
+         {spritetool::Args{}, {"--quiet", small}, {""}, {small, ""}, {"--", ""}}) {
+        const Outcome usage = invoke(spritetool::runCheck, args);
+        EXPECT_EQ(usage.status, spritetool::kExitUsage) << ::testing::PrintToString(args);
+        EXPECT_TRUE(usage.out.empty()) << usage.out;
+        EXPECT_TRUE(contains(usage.err, "usage:")) << usage.err;
+    }
+}
+
+// A file that cannot be read is refused with the system's reason, by check and by compile.
+TEST_F(SpritetoolCompile, CannotBeOpenedSaysWhy) {
+    struct Case {
+        std::string path;
+        std::string why;
+    };
+    const Case cases[] = {
+        {dir.file("missing.bmp"), std::strerror(ENOENT)},
+        {small + "/inside.bmp", std::strerror(ENOTDIR)},
+    };
+    for (const Case& c : cases) {
+        const std::string line = c.path + ": cannot be opened (" + c.why + ")... not loading.\n";
+        const Outcome checked = invoke(spritetool::runCheck, {small, c.path});
+        EXPECT_EQ(checked.status, spritetool::kExitFailed);
+        EXPECT_EQ(checked.err, line);
+        const Outcome compiled = invoke(spritetool::runCompile, {"-o", output, small, c.path});
+        EXPECT_EQ(compiled.status, spritetool::kExitFailed);
+        EXPECT_TRUE(compiled.err.starts_with(line)) << compiled.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(output));
+}
+
+// However the output is spelled, it is never one of the inputs.
+TEST_F(SpritetoolCompile, OutputThatIsAnInputIsRefused) {
+    const Bytes before = readBytes(wide);
+    for (const std::string& spelling : {wide, dir.file("./wide.bmp")}) {
+        const Outcome r = invoke(spritetool::runCompile, {"-o", spelling, small, wide});
+        EXPECT_EQ(r.status, spritetool::kExitFailed);
+        EXPECT_EQ(r.err, spelling + ": is the input " + wide + "; not written\n");
+        EXPECT_TRUE(r.out.empty()) << r.out;
+        EXPECT_EQ(readBytes(wide), before);
+    }
 }
 
 // The program itself, as a user starts it.

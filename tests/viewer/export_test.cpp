@@ -341,6 +341,58 @@ TEST(SaveSequence, ReportsEveryFileItCouldNotWrite) {
     EXPECT_FALSE(fs::exists(dir.path() / "missing"));
 }
 
+// A name of the sequence that is the sprite's own file, however it is spelled, writes nothing at
+// all; a name no file is written for (an empty frame, the script when none is asked) is no harm.
+TEST(SaveSequence, NeverWritesOverItsOwnSprite) {
+    struct Case {
+        const char* spriteName;
+        const char* linkName;  // a link to the sprite under this name, or none
+        ScriptAnswer answer;
+        bool withEmptySecondFrame;
+        const char* refusedName;  // none: the sequence is written
+    };
+    const Case cases[] = {
+        {"fire002.BMP", nullptr, ScriptAnswer::no, false, "fire002.BMP"},
+        {"fire.qc", nullptr, ScriptAnswer::yes, false, "fire.qc"},
+        {"s.spr", "fire001.BMP", ScriptAnswer::no, false, "fire001.BMP"},
+        {"fire.qc", nullptr, ScriptAnswer::no, false, nullptr},
+        {"fire002.BMP", nullptr, ScriptAnswer::no, true, nullptr},
+    };
+    const Bytes spriteFile = {'I', 'D', 'S', 'P'};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.spriteName) + (c.linkName ? " linked" : ""));
+        TempDir dir;
+        viewer_test::writeBytes(dir.file(c.spriteName), spriteFile);
+        if (c.linkName) {
+            fs::create_symlink(c.spriteName, dir.path() / c.linkName);
+        }
+        SpriteBytes s(8, 8, 2);
+        s.palette(4).frame(8, 8);
+        if (c.withEmptySecondFrame) {
+            s.kind(5);
+        } else {
+            s.frame(8, 8);
+        }
+        ViewerState state = stateWith(viewer::readSprite(s.bytes()).take(), dir.file(c.spriteName));
+        FakeQuestions questions;
+        questions.path = dir.file("fire.bmp");
+        questions.answer = c.answer;
+        const std::vector<std::string> before = dir.names();
+        const ExportReport report = viewer::saveSequence(state, questions);
+        EXPECT_EQ(viewer_test::readBytes(dir.file(c.spriteName)), spriteFile);
+        if (c.refusedName) {
+            ASSERT_EQ(report.failures.size(), 1u);
+            EXPECT_EQ(report.failures[0].path, dir.file(c.refusedName));
+            EXPECT_EQ(report.failures[0].reason, "is the sprite being exported; nothing written");
+            EXPECT_TRUE(report.written.empty());
+            EXPECT_EQ(dir.names(), before);
+        } else {
+            EXPECT_EQ(report.written.size(), c.withEmptySecondFrame ? 1u : 2u);
+            EXPECT_TRUE(fs::exists(dir.path() / "fire001.BMP"));
+        }
+    }
+}
+
 TEST(SaveFrame, ProposesTheSpritesNameAndWritesTheCurrentFrame) {
     TempDir dir;
     ViewerState state = stateWith(twoFrameSprite(2, 1), dir.file("fire.spr"));

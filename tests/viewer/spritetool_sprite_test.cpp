@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <sstream>
 #include <string>
 
@@ -75,11 +77,47 @@ TEST(SpritetoolInfo, FailsWithTheReasonOrOnBadUsage) {
     EXPECT_EQ(missing.status, spritetool::kExitFailed);
     EXPECT_NE(missing.err.find(dir.file("missing.spr") + ": cannot open"), std::string::npos);
 
-    for (const spritetool::Args& args : {spritetool::Args{}, spritetool::Args{path, path}}) {
+    for (const spritetool::Args& args :
+         {spritetool::Args{}, spritetool::Args{path, path}, spritetool::Args{""},
+          spritetool::Args{"--", ""}, spritetool::Args{"--", path, path},
+          spritetool::Args{"-x", path}}) {
         const CommandRun usage = run(spritetool::runInfo, args);
-        EXPECT_EQ(usage.status, spritetool::kExitUsage);
+        EXPECT_EQ(usage.status, spritetool::kExitUsage) << ::testing::PrintToString(args);
         EXPECT_NE(usage.err.find("usage:"), std::string::npos);
     }
+}
+
+// Makes a folder the current one for its life, for file names that start with '-'.
+class InFolder {
+public:
+    explicit InFolder(const std::filesystem::path& folder)
+        : m_old(std::filesystem::current_path()) {
+        std::filesystem::current_path(folder);
+    }
+    ~InFolder() { std::filesystem::current_path(m_old); }
+    InFolder(const InFolder&) = delete;
+    InFolder& operator=(const InFolder&) = delete;
+
+private:
+    std::filesystem::path m_old;
+};
+
+// After "--" a name that starts with '-' is a file, for info as for export.
+TEST(SpritetoolSprite, DoubleDashEndsTheOptions) {
+    TempDir dir;
+    viewer_test::writeBytes(dir.file("-fire.spr"),
+                            SpriteBytes(8, 8, 1).palette(4).frame(8, 8).bytes());
+    const InFolder inside(dir.path());
+
+    const CommandRun info = run(spritetool::runInfo, {"--", "-fire.spr"});
+    EXPECT_EQ(info.status, spritetool::kExitOk) << info.err;
+    EXPECT_TRUE(info.out.starts_with("Sprite name: -fire.spr\n")) << info.out;
+    EXPECT_EQ(run(spritetool::runInfo, {"-fire.spr"}).status, spritetool::kExitUsage);
+
+    const CommandRun exported = run(spritetool::runExport, {"-o", "-out", "--", "-fire.spr"});
+    EXPECT_EQ(exported.status, spritetool::kExitOk) << exported.err;
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "-out001.BMP"));
+    EXPECT_EQ(run(spritetool::runExport, {"-o", "x", "-fire.spr"}).status, spritetool::kExitUsage);
 }
 
 TEST(SpritetoolExport, WritesWhatSaveSequenceWouldWrite) {
@@ -136,12 +174,66 @@ TEST(SpritetoolExport, ExitCodes) {
         {path, "-o"},                 // -o without its path
         {path, "-o", "x", "--bogus"},
         {path, path, "-o", "x"},
+        {path, "-o", dir.file("x"), "-o", dir.file("y")},
+        {path, "-o", ""},
+        {"", "-o", dir.file("x")},
+        {"-o", dir.file("x"), "--", ""},
     };
     for (const spritetool::Args& args : usages) {
         const CommandRun usage = run(spritetool::runExport, args);
         EXPECT_EQ(usage.status, spritetool::kExitUsage) << usage.err;
     }
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"fire.spr"}));
+}
+
+// An export that writes some files and fails on others has failed: exit 1, each failure named.
+TEST(SpritetoolExport, SomeWrittenSomeFailedExitsOne) {
+    struct Case {
+        const char* what;
+        bool emptySecondFrame;       // an entry of unknown kind: no pixels to write
+        bool folderInPlaceOfSecond;  // a folder where the second bitmap goes
+    };
+    const Case cases[] = {
+        {"frame without pixels", true, false},
+        {"folder in the way", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        SpriteBytes s(8, 8, 3);
+        s.palette(4).frame(8, 8);
+        if (c.emptySecondFrame) {
+            s.kind(7);
+        } else {
+            s.frame(8, 8, 3);
+        }
+        s.frame(8, 8, 5);
+        const std::string path = dir.file("fire.spr");
+        viewer_test::writeBytes(path, s.bytes());
+        if (c.folderInPlaceOfSecond) {
+            std::filesystem::create_directory(dir.path() / "fire002.BMP");
+        }
+        const CommandRun r = run(spritetool::runExport, {path, "-o", dir.file("fire"), "--qc"});
+        EXPECT_EQ(r.status, spritetool::kExitFailed);
+        EXPECT_EQ(r.err.rfind("spritetool: " + dir.file("fire002.BMP") + ": ", 0), 0u) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        for (const char* written : {"fire001.BMP", "fire003.BMP", "fire.qc"}) {
+            EXPECT_TRUE(std::filesystem::is_regular_file(dir.path() / written)) << written;
+        }
+    }
+}
+
+// export x001.BMP -o x would write its first frame over the sprite it reads: nothing is written.
+TEST(SpritetoolExport, OwnSpriteIsNeverWrittenOver) {
+    TempDir dir;
+    const Bytes bytes = SpriteBytes(8, 8, 2).palette(4).frame(8, 8).frame(8, 8, 9).bytes();
+    const std::string path = dir.file("x001.BMP");
+    viewer_test::writeBytes(path, bytes);
+    const CommandRun r = run(spritetool::runExport, {path, "-o", dir.file("x"), "--qc"});
+    EXPECT_EQ(r.status, spritetool::kExitFailed);
+    EXPECT_EQ(r.err, "spritetool: " + path + ": is the sprite being exported; nothing written\n");
+    EXPECT_EQ(viewer_test::readBytes(path), bytes);
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"x001.BMP"});
 }
 
 }  // namespace

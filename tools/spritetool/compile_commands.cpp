@@ -1,9 +1,13 @@
 // compile and check: the wizard's checks and compiler for batch work.
+#include <unistd.h>
+
+#include <algorithm>
 #include <optional>
 #include <ostream>
 #include <string>
 
 #include "commands.h"
+#include "sprite/file_io.h"
 #include "sprite/sprite_format.h"
 #include "wizard/compiler/bitmap.h"
 #include "wizard/compiler/compiler.h"
@@ -14,6 +18,20 @@ namespace {
 
 bool isOption(const std::string& arg) {
     return arg.size() > 1 && arg[0] == '-';
+}
+
+// What a refused file's line says after its path. A file that cannot be read gets the system's
+// reason too, the last part of the read's message: "cannot be opened (Permission denied)...".
+std::string refusalText(compiler::BitmapReason reason, const compiler::CheckRun& run) {
+    const std::string text(compiler::reasonText(reason));
+    const std::string& failure = run.readFailure();
+    if (reason != compiler::BitmapReason::cannotOpen || failure.empty()) {
+        return text;
+    }
+    const std::size_t colon = failure.rfind(": ");
+    const std::string why = colon == std::string::npos ? failure : failure.substr(colon + 2);
+    const std::size_t dots = text.find("...");
+    return text.substr(0, dots) + " (" + why + ")" + text.substr(dots);
 }
 
 // Checks the files as one wizard run of picking them into an empty list: the first file fixes
@@ -32,7 +50,7 @@ bool checkAll(const Args& files, Streams io, bool reportAccepted) {
         }
         allAccepted = false;
         io.out.flush();  // keeps the lines in file order when both streams go to one terminal
-        io.err << path << ": " << compiler::reasonText(reason) << '\n';
+        io.err << path << ": " << refusalText(reason, run) << '\n';
     }
     return allAccepted;
 }
@@ -79,6 +97,9 @@ int runCompile(const Args& args, Streams io) {
             if (output) {
                 return usageError(io, "compile: -o given twice");
             }
+            if (args[i].empty()) {
+                return usageError(io, "compile: -o needs a file name");
+            }
             output = args[i];
         } else {
             return usageError(io, "compile: unknown option '" + arg + "'");
@@ -90,6 +111,9 @@ int runCompile(const Args& args, Streams io) {
     if (inputs.empty()) {
         return usageError(io, "compile: no input bitmaps");
     }
+    if (std::ranges::find(inputs, std::string()) != inputs.end()) {
+        return usageError(io, "compile: an input file name is empty");
+    }
     if (!checkAll(inputs, io, false)) {
         io.err << "spritetool: " << *output << ": not written\n";
         return kExitFailed;
@@ -99,8 +123,12 @@ int runCompile(const Args& args, Streams io) {
         io.err << status.error().text() << '\n';
         return kExitFailed;
     }
-    io.out << *output << ": " << inputs.size() << (inputs.size() == 1 ? " frame" : " frames")
-           << ", " << *sprite::transparencyModeName(static_cast<std::int32_t>(mode)) << '\n';
+    // The summary must not run into the sprite when the sprite itself goes to standard output.
+    const std::optional<sprite::FileIdentity> written = sprite::fileIdentity(*output);
+    std::ostream& summary =
+        written && written == sprite::fileIdentity(STDOUT_FILENO) ? io.err : io.out;
+    summary << *output << ": " << inputs.size() << (inputs.size() == 1 ? " frame" : " frames")
+            << ", " << *sprite::transparencyModeName(static_cast<std::int32_t>(mode)) << '\n';
     return kExitOk;
 }
 
@@ -121,6 +149,9 @@ int runCheck(const Args& args, Streams io) {
     }
     if (files.empty()) {
         return usageError(io, "check: no bitmaps given");
+    }
+    if (std::ranges::find(files, std::string()) != files.end()) {
+        return usageError(io, "check: a file name is empty");
     }
     return checkAll(files, io, true) ? kExitOk : kExitFailed;
 }

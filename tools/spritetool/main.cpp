@@ -1,10 +1,17 @@
+#include <csignal>
 #include <iostream>
 #include <string>
 
 #include "commands.h"
+#include "sprite/file_io.h"
 
 int main(int argc, char** argv) {
     using namespace spritetool;
+    // A write past the file-size limit then fails with "File too large" and is reported, instead
+    // of ending the program with its temporary file left behind; an interrupted or terminated
+    // run takes its temporary files with it.
+    std::signal(SIGXFSZ, SIG_IGN);
+    sprite::removeTemporaryFilesOnSignals();
     Streams io{std::cout, std::cerr};
     if (argc < 2) {
         return usageError(io, "no command given");

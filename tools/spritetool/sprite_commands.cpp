@@ -1,5 +1,6 @@
 // info and export
 #include <cstdio>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -11,6 +12,10 @@
 namespace spritetool {
 
 namespace {
+
+bool isOption(const std::string& arg) {
+    return arg.size() > 1 && arg[0] == '-';
+}
 
 std::string orientationText(std::int32_t orientation) {
     if (const auto name = sprite::orientationName(orientation)) {
@@ -39,11 +44,29 @@ std::string frameLine(std::size_t number, const viewer::FrameNode& frame) {
 }  // namespace
 
 int runInfo(const Args& args, Streams io) {
-    if (args.size() != 1 || args[0].empty() || args[0].front() == '-') {
-        return usageError(io, args.empty() ? "info needs a sprite file" : "info takes one sprite file");
+    Args files;
+    bool optionsDone = false;
+    for (const std::string& arg : args) {
+        if (optionsDone || !isOption(arg)) {
+            files.push_back(arg);
+        } else if (arg == "--") {
+            optionsDone = true;
+        } else if (arg == "--help" || arg == "-h") {
+            printUsage(io.out);
+            return kExitOk;
+        } else {
+            return usageError(io, "info: unknown option '" + arg + "'");
+        }
+    }
+    if (files.size() != 1) {
+        return usageError(
+            io, files.empty() ? "info needs a sprite file" : "info takes one sprite file");
+    }
+    if (files[0].empty()) {
+        return usageError(io, "info: the file name is empty");
     }
     viewer::ViewerState state;
-    viewer::openSprite(state, args[0]);
+    viewer::openSprite(state, files[0]);
     if (!state.currentSprite) {
         io.err << "spritetool: " << state.lastLoadError << "\n";
         return kExitFailed;
@@ -66,41 +89,54 @@ int runInfo(const Args& args, Streams io) {
 }
 
 int runExport(const Args& args, Streams io) {
-    std::string spritePath;
-    std::string chosenPath;
+    std::optional<std::string> spritePath;
+    std::optional<std::string> chosenPath;
     bool withScript = false;
+    bool optionsDone = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (arg == "-o") {
+        if (optionsDone || !isOption(arg)) {
+            if (spritePath) {
+                return usageError(io, "export takes one sprite file");
+            }
+            spritePath = arg;
+        } else if (arg == "--") {
+            optionsDone = true;
+        } else if (arg == "--help" || arg == "-h") {
+            printUsage(io.out);
+            return kExitOk;
+        } else if (arg == "-o") {
             if (i + 1 == args.size()) {
                 return usageError(io, "-o needs a path");
+            }
+            if (chosenPath) {
+                return usageError(io, "export: -o given twice");
             }
             chosenPath = args[++i];
         } else if (arg == "--qc") {
             withScript = true;
-        } else if (!arg.empty() && arg.front() == '-') {
-            return usageError(io, "unknown option '" + arg + "' for export");
-        } else if (spritePath.empty()) {
-            spritePath = arg;
         } else {
-            return usageError(io, "export takes one sprite file");
+            return usageError(io, "unknown option '" + arg + "' for export");
         }
     }
-    if (spritePath.empty()) {
+    if (!spritePath) {
         return usageError(io, "export needs a sprite file");
     }
-    if (chosenPath.empty()) {
+    if (!chosenPath) {
         return usageError(io, "export needs -o BASE");
     }
+    if (spritePath->empty() || chosenPath->empty()) {
+        return usageError(io, "export: a file name is empty");
+    }
 
-    const auto loaded = viewer::loadSprite(spritePath);
+    const auto loaded = viewer::loadSprite(*spritePath);
     if (!loaded) {
         io.err << "spritetool: " << loaded.error().text() << "\n";
         return kExitFailed;
     }
     // The same names Save sequence gives for this chosen path.
-    const viewer::ExportReport report =
-        viewer::writeSequence(loaded.value(), viewer::exportBase(chosenPath), withScript);
+    const viewer::ExportReport report = viewer::writeSequence(
+        loaded.value(), viewer::exportBase(*chosenPath), withScript, *spritePath);
     for (const sprite::Error& failure : report.failures) {
         io.err << "spritetool: " << failure.text() << "\n";
     }

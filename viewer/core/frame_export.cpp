@@ -215,8 +215,32 @@ std::string scriptText(const LoadedSprite& sprite, const std::string& base) {
     return text;
 }
 
-ExportReport writeSequence(const LoadedSprite& sprite, const std::string& base, bool withScript) {
+ExportReport writeSequence(const LoadedSprite& sprite, const std::string& base, bool withScript,
+                           const std::string& sourcePath) {
     ExportReport report;
+    // Every name is looked at before the first file is written: a sprite written over partway
+    // would be lost, and the sequence with it.
+    if (const std::optional<sprite::FileIdentity> source = sprite::fileIdentity(sourcePath)) {
+        const auto refuse = [&](const std::string& path) {
+            if (sprite::fileIdentity(path) != source) {
+                return false;
+            }
+            report.failures.push_back(
+                sprite::Error{path, "is the sprite being exported; nothing written"});
+            return true;
+        };
+        int number = 1;
+        for (const FrameNode& frame : sprite.frames) {
+            // A frame without pixels writes no file.
+            if (!frame.empty() && refuse(frameBitmapName(base, number))) {
+                return report;
+            }
+            ++number;
+        }
+        if (withScript && refuse(scriptName(base))) {
+            return report;
+        }
+    }
     auto note = [&report](const std::string& path, const sprite::Status& status) {
         if (status) {
             report.written.push_back(path);
@@ -305,7 +329,8 @@ ExportReport saveSequence(ViewerState& state, ExportQuestions& questions) {
         return report;
     }
     state.dialogPath = exportBase(state.dialogPath);
-    report = writeSequence(*state.currentSprite, state.dialogPath, answer == ScriptAnswer::yes);
+    report = writeSequence(*state.currentSprite, state.dialogPath, answer == ScriptAnswer::yes,
+                           state.spritePath);
     // Playback resumes from the first frame.
     state.currentFrame = firstFrameOf(*state.currentSprite);
     return report;

@@ -72,8 +72,11 @@ struct ExportReport {
 // A frame without pixels (an entry of unknown kind) has no bitmap: it is reported as a failure
 // for its name, and the script still names it with size 0 x 0. A base no script can name
 // (scriptNameProblem) gets the bitmaps and a failure for the script; a written script gets a
-// warning for each thing it cannot rebuild as the sprite has it (scriptRebuildNotes).
-ExportReport writeSequence(const LoadedSprite& sprite, const std::string& base, bool withScript);
+// warning for each thing it cannot rebuild as the sprite has it (scriptRebuildNotes). When one of
+// the names to be written is the file at sourcePath (the sprite's own file, however spelled),
+// nothing is written and that name is the one failure.
+ExportReport writeSequence(const LoadedSprite& sprite, const std::string& base, bool withScript,
+                           const std::string& sourcePath = {});
 
 enum class ScriptAnswer { yes, no, cancel };
 
@@ -95,7 +98,8 @@ public:
 ExportReport saveFrame(ViewerState& state, ExportQuestions& questions);
 // The Save sequence command. Starts the dialog from dialogPath, asks about the script, then cuts
 // dialogPath to exportBase and writes as writeSequence does; currentFrame goes back to the first
-// frame. Cancel in either question writes nothing and leaves dialogPath uncut.
+// frame. Cancel in either question writes nothing and leaves dialogPath uncut. The sprite's own
+// file (spritePath) is never written over.
 ExportReport saveSequence(ViewerState& state, ExportQuestions& questions);
 
 }  // namespace viewer

@@ -154,6 +154,10 @@ std::optional<BitmapLayout> readBitmapLayout(std::span<const std::uint8_t> file)
     layout.pixelOffset = in.u32();
     in.seek(kInfoSizeField);
     layout.infoSize = in.u32();
+    if (in.ok() && !knownInfoSize(layout.infoSize)) {
+        layout.tableEntries = 0;
+        return layout;
+    }
     in.seek(kWidthField);
     layout.width = in.i32();
     in.seek(kHeightField);
@@ -186,7 +190,7 @@ std::optional<BitmapLayout> readBitmapLayout(std::span<const std::uint8_t> file)
 
 std::optional<ColourTable> referencePalette(std::span<const std::uint8_t> file) {
     const std::optional<BitmapLayout> layout = readBitmapLayout(file);
-    if (!layout) {
+    if (!layout || layout->tableEntries == 0) {
         return std::nullopt;
     }
     ColourTable table{};
@@ -206,6 +210,10 @@ BitmapReason checkBitmap(std::span<const std::uint8_t> file, const ColourTable& 
     const std::optional<BitmapLayout> layout = readBitmapLayout(file);
     if (!layout) {
         return BitmapReason::tooShort;
+    }
+    // The fields the tests read are where they are only in the headers known here.
+    if (!knownInfoSize(layout->infoSize)) {
+        return BitmapReason::unsupportedHeader;
     }
     const std::int32_t w = layout->width;
     const std::int32_t h = layout->height;
@@ -320,7 +328,8 @@ BitmapReason CheckRun::check(std::span<const std::uint8_t> file) {
     if (!m_reference) {
         m_reference = referencePalette(file);
         if (!m_reference) {
-            return BitmapReason::tooShort;
+            // Too short or of an unknown header, which the checks say before any palette test.
+            return checkBitmap(file, ColourTable{});
         }
     }
     return checkBitmap(file, *m_reference);
@@ -329,6 +338,7 @@ BitmapReason CheckRun::check(std::span<const std::uint8_t> file) {
 BitmapReason CheckRun::checkFile(const std::string& path) {
     const sprite::Result<std::vector<std::uint8_t>> bytes = sprite::readFile(path);
     if (!bytes) {
+        m_readFailure = bytes.error().reason;
         return BitmapReason::cannotOpen;
     }
     return check(bytes.value());

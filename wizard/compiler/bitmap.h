@@ -63,7 +63,10 @@ struct BitmapLayout {
     std::size_t tableEnd() const { return tableOffset + 4 * tableEntries; }
 };
 
-// The layout, or none when the file is too short to hold its headers and colour table.
+// The layout, or none when the file is too short to hold its headers and colour table. A header
+// of a size not known here is not read past its size field (the other fields, the colour table
+// included, are elsewhere in it): such a layout has no colour table and is refused as an unknown
+// header.
 std::optional<BitmapLayout> readBitmapLayout(std::span<const std::uint8_t> file);
 
 // The file's colour table, padded to 256 entries; none when the file is too short to hold it.
@@ -114,11 +117,15 @@ public:
     BitmapReason check(std::span<const std::uint8_t> file);
     // Reads the whole file; cannotOpen when it cannot be read.
     BitmapReason checkFile(const std::string& path);
+    // Why the file of the last cannotOpen could not be read, as the system says it
+    // ("cannot open: Permission denied").
+    const std::string& readFailure() const { return m_readFailure; }
 
     const std::optional<ColourTable>& reference() const { return m_reference; }
 
 private:
     std::optional<ColourTable> m_reference;
+    std::string m_readFailure;
 };
 
 }  // namespace compiler

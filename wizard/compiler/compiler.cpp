@@ -58,6 +58,10 @@ sprite::Status compileSprite(const std::vector<std::string>& frameList,
     if (frameList.empty()) {
         return sprite::Error{outputPath, "no frames to compile"};
     }
+    // However it is spelled, an input would be destroyed by writing the sprite over it.
+    if (const std::optional<std::string> input = sprite::findSameFile(outputPath, frameList)) {
+        return sprite::Error{outputPath, "is the input " + *input + "; not written"};
+    }
     std::vector<std::uint8_t> buffer;
     std::vector<Source> sources;
     sources.reserve(frameList.size());

@@ -11,7 +11,9 @@ namespace compiler {
 // Compiles the listed bitmaps, in list order, into one sprite at outputPath. Returns success, or
 // an error naming the file and what failed. The sprite is written to a temporary file in the
 // target's folder and renamed over the target only when complete, so a failure leaves no partial
-// sprite and never destroys an existing file of that name. frameList must not be empty.
+// sprite and never destroys an existing file of that name. An output that is one of the inputs
+// (the same file, however spelled) is refused before anything is read or written. frameList must
+// not be empty.
 sprite::Status compileSprite(const std::vector<std::string>& frameList,
                              sprite::TransparencyMode mode, const std::string& outputPath);
 
