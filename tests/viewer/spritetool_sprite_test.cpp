@@ -22,7 +22,8 @@ struct CommandRun {
     std::string err;
 };
 
-CommandRun run(int (*command)(const spritetool::Args&, spritetool::Streams), spritetool::Args args) {
+CommandRun run(int (*command)(const spritetool::Args&, spritetool::Streams),
+               spritetool::Args args) {
     std::ostringstream out;
     std::ostringstream err;
     const int status = command(args, spritetool::Streams{out, err});
@@ -157,21 +158,23 @@ TEST(SpritetoolExport, ExitCodes) {
     const std::string path = dir.file("fire.spr");
     viewer_test::writeBytes(path, SpriteBytes(8, 8, 2).palette(4).frame(8, 8).frame(8, 8).bytes());
 
-    const CommandRun unwritable = run(spritetool::runExport, {path, "-o", dir.file("none/fire"), "--qc"});
+    const CommandRun unwritable =
+        run(spritetool::runExport, {path, "-o", dir.file("none/fire"), "--qc"});
     EXPECT_EQ(unwritable.status, spritetool::kExitFailed);
     for (const char* name : {"none/fire001.BMP", "none/fire002.BMP", "none/fire.qc"}) {
         EXPECT_NE(unwritable.err.find("spritetool: " + dir.file(name) + ": "), std::string::npos)
             << unwritable.err;
     }
 
-    const CommandRun notSprite = run(spritetool::runExport, {dir.file("missing.spr"), "-o", dir.file("x")});
+    const CommandRun notSprite =
+        run(spritetool::runExport, {dir.file("missing.spr"), "-o", dir.file("x")});
     EXPECT_EQ(notSprite.status, spritetool::kExitFailed);
     EXPECT_NE(notSprite.err.find(dir.file("missing.spr")), std::string::npos);
 
     const spritetool::Args usages[] = {
-        {path},                       // no -o
-        {"-o", dir.file("x")},        // no sprite
-        {path, "-o"},                 // -o without its path
+        {path},                 // no -o
+        {"-o", dir.file("x")},  // no sprite
+        {path, "-o"},           // -o without its path
         {path, "-o", "x", "--bogus"},
         {path, path, "-o", "x"},
         {path, "-o", dir.file("x"), "-o", dir.file("y")},
@@ -201,7 +204,7 @@ TEST(SpritetoolExport, SomeWrittenSomeFailedExitsOne) {
         SCOPED_TRACE(c.what);
         TempDir dir;
         SpriteBytes s(8, 8, 3);
-        s.palette(4).frame(8, 8);
+        s.palette(256).frame(8, 8);  // a full palette: the script rebuilds it without a warning
         if (c.emptySecondFrame) {
             s.kind(7);
         } else {
