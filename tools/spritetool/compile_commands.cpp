@@ -90,11 +90,17 @@ int runCompile(const Args& args, Streams io) {
     if (inputs.empty()) {
         return usageError(io, "compile: no input bitmaps");
     }
-    if (!checkAll(inputs, io, false)) {
+    // The checks and the compile share one read of each file.
+    bool refused = false;
+    const sprite::Status status = compiler::checkAndCompileSprite(
+        inputs, mode, *output, [&](const std::string& path, compiler::BitmapReason reason) {
+            refused = true;
+            io.err << path << ": " << compiler::reasonText(reason) << '\n';
+        });
+    if (refused) {
         io.err << "spritetool: " << *output << ": not written\n";
         return kExitFailed;
     }
-    const sprite::Status status = compiler::compileSprite(inputs, mode, *output);
     if (!status) {
         io.err << status.error().text() << '\n';
         return kExitFailed;
