@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
 
 #include "sprite_fixture.h"
@@ -22,11 +23,13 @@ LoadedSprite spriteWith(std::int32_t width, std::int32_t height, const Bytes& rg
     return s;
 }
 
+// A frame views its pixels; those of the frames made here are kept for the whole test program.
 FrameNode frameWith(std::int32_t width, std::int32_t height, Bytes pixels) {
+    static std::deque<Bytes> kept;
     FrameNode f;
     f.width = width;
     f.height = height;
-    f.pixels = std::move(pixels);
+    f.pixels = kept.emplace_back(std::move(pixels));
     f.pixelCount = width * height;
     return f;
 }

@@ -224,7 +224,7 @@ TEST(SaveSequence, WritesNumberedBitmapsAndTheScriptAndRewinds) {
     EXPECT_EQ(questions.titles, (std::vector<std::string>{"Save Sequence..."}));
     EXPECT_EQ(questions.initialPaths, (std::vector<std::string>{"/earlier/choice"}));
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"fire.qc", "fire001.BMP", "fire002.BMP"}));
-    EXPECT_EQ(report.written.size(), 3u);
+    EXPECT_EQ(report.written, 3u);
     EXPECT_EQ(state.dialogPath, dir.file("fire"));
     EXPECT_EQ(state.currentFrame, std::optional<std::size_t>(0));
 
@@ -337,7 +337,7 @@ TEST(SaveSequence, ReportsEveryFileItCouldNotWrite) {
                                                 dir.file("missing/fire002.BMP"),
                                                 dir.file("missing/fire003.BMP"),
                                                 dir.file("missing/fire.qc")}));
-    EXPECT_TRUE(none.written.empty());
+    EXPECT_EQ(none.written, 0u);
     EXPECT_FALSE(fs::exists(dir.path() / "missing"));
 }
 
@@ -351,7 +351,7 @@ TEST(SaveFrame, ProposesTheSpritesNameAndWritesTheCurrentFrame) {
     EXPECT_TRUE(report.ok());
     EXPECT_EQ(questions.titles, (std::vector<std::string>{"Save Frame..."}));
     EXPECT_EQ(questions.initialPaths, (std::vector<std::string>{dir.file("fire.BMP")}));
-    EXPECT_EQ(report.written, (std::vector<std::string>{dir.file("second.BMP")}));
+    EXPECT_EQ(report.written, 1u);
     EXPECT_EQ(state.dialogPath, dir.file("second.BMP"));
     const viewer::LoadedSprite& sprite = *state.currentSprite;
     EXPECT_EQ(viewer_test::readBytes(dir.file("second.BMP")),
@@ -388,7 +388,7 @@ TEST(SaveFrame, SpriteWithoutFramesWritesNothing) {
     FakeQuestions questions;
     questions.path = dir.file("x.bmp");
     const ExportReport report = viewer::saveFrame(state, questions);
-    EXPECT_TRUE(report.written.empty());
+    EXPECT_EQ(report.written, 0u);
     EXPECT_TRUE(report.failures.empty());
     EXPECT_TRUE(dir.names().empty());
 }

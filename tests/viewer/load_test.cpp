@@ -66,8 +66,8 @@ TEST(ReadSprite, KeepsHeaderPaletteAndFramesAsRead) {
     EXPECT_EQ(second.frameKind, 0);
     EXPECT_EQ(second.group, -1);
     EXPECT_EQ(second.pixelCount, 32);
-    EXPECT_EQ(second.pixels, SpriteBytes::counting(32, 9));
-    EXPECT_EQ(sprite.frames[0].pixels, SpriteBytes::counting(128, 5));
+    EXPECT_EQ(viewer_test::bytesOf(second.pixels), SpriteBytes::counting(32, 9));
+    EXPECT_EQ(viewer_test::bytesOf(sprite.frames[0].pixels), SpriteBytes::counting(128, 5));
 }
 
 TEST(ReadSprite, DisplaySizeIsTheHeadersEvenWhenEveryFrameIsSmaller) {
@@ -89,12 +89,12 @@ TEST(ReadSprite, EmptyPaletteNoFramesAndTrailingBytesLoad) {
         EXPECT_TRUE(loaded.value().paletteEntries.empty());
         EXPECT_EQ(loaded.value().frames.size(), 1u);
     }
-    for (std::int32_t count : {0, -5}) {
-        SpriteBytes s(8, 8, count);
+    {
+        SpriteBytes s(8, 8, 0);
         s.palette(256).frame(8, 8);  // not an entry: the header asks for none
         const auto loaded = readSprite(s.bytes());
-        ASSERT_TRUE(loaded) << count;
-        EXPECT_TRUE(loaded.value().frames.empty()) << count;
+        ASSERT_TRUE(loaded);
+        EXPECT_TRUE(loaded.value().frames.empty());
     }
     {
         SpriteBytes s(8, 8, 1);
@@ -118,7 +118,7 @@ TEST(ReadSprite, UnknownKindIsAnEmptyFrameAndTheNextWordIsTheNextKind) {
     EXPECT_EQ(frames[1].height, 0);
     EXPECT_EQ(frames[1].pixelCount, 0);
     EXPECT_EQ(frames[2].width, 4);
-    EXPECT_EQ(frames[2].pixels, SpriteBytes::counting(16, 3));
+    EXPECT_EQ(viewer_test::bytesOf(frames[2].pixels), SpriteBytes::counting(16, 3));
 }
 
 TEST(ReadSprite, GroupFramesAreAppendedInFileOrderWithTheirIntervals) {
@@ -151,7 +151,7 @@ TEST(ReadSprite, GroupFramesAreAppendedInFileOrderWithTheirIntervals) {
         EXPECT_EQ(frames[i].height, expected[i].height);
         EXPECT_EQ(frames[i].group, expected[i].group);
         EXPECT_EQ(frames[i].interval, expected[i].interval);
-        EXPECT_EQ(frames[i].pixels, expected[i].pixels);
+        EXPECT_EQ(viewer_test::bytesOf(frames[i].pixels), expected[i].pixels);
         EXPECT_EQ(frames[i].frameKind, expected[i].group < 0 ? 0 : 1);
     }
     EXPECT_EQ(frames[3].originX, 0);  // -(1 / 2) truncates toward zero
@@ -274,6 +274,13 @@ TEST(ReadSprite, RefusesUntrustedSizesBeforeAllocating) {
         SpriteBytes s(8, 8, INT32_MAX);
         s.palette(4).frame(8, 8);
         cases.push_back({"huge frame count", s, "ends inside frame 2"});
+    }
+    for (const std::int32_t count : {-1, INT32_MIN}) {
+        // Not an empty sprite: the data after the palette would be ignored.
+        SpriteBytes s(8, 8, count);
+        s.palette(4).frame(8, 8);
+        cases.push_back(
+            {"negative frame count", s, "bad frame count (" + std::to_string(count) + ")"});
     }
     {
         SpriteBytes s(8, 8, 1);

@@ -98,12 +98,13 @@ int runExport(const Args& args, Streams io) {
         io.err << "spritetool: " << loaded.error().text() << "\n";
         return kExitFailed;
     }
-    // The same names Save sequence gives for this chosen path.
+    // The same names Save sequence gives for this chosen path. Failures are printed as they
+    // happen, not kept: a sprite may have millions of frames.
     const viewer::ExportReport report =
-        viewer::writeSequence(loaded.value(), viewer::exportBase(chosenPath), withScript);
-    for (const sprite::Error& failure : report.failures) {
-        io.err << "spritetool: " << failure.text() << "\n";
-    }
+        viewer::writeSequence(loaded.value(), viewer::exportBase(chosenPath), withScript,
+                              [&io](const sprite::Error& failure) {
+                                  io.err << "spritetool: " << failure.text() << "\n";
+                              });
     return report.ok() ? kExitOk : kExitFailed;
 }
 

@@ -189,7 +189,13 @@ std::string scriptName(const std::string& base) { return base + std::string(kScr
 
 std::string fileNameOf(const std::string& path) { return path.substr(fileNameStart(path)); }
 
-std::string scriptText(const LoadedSprite& sprite, const std::string& base) {
+namespace {
+
+// Hands the script's text to emit in pieces of about 64 KiB, "\n" line ends, so that the script
+// of millions of frames is never held whole.
+template <class Emit>
+void scriptPieces(const LoadedSprite& sprite, const std::string& base, Emit&& emit) {
+    constexpr std::size_t kPiece = 1 << 16;
     const sprite::SpriteHeader& header = sprite.header;
     std::string text;
     text += "//\n// " + base + "\n//\n\n";
@@ -204,33 +210,80 @@ std::string scriptText(const LoadedSprite& sprite, const std::string& base) {
         text += "$load\t\t" + fileNameOf(frameBitmapName(base, number++)) + "\n";
         text += "$frame\t\t0   0   " + std::to_string(frame.width) + "   " +
                 std::to_string(frame.height) + "\n";
+        if (text.size() >= kPiece) {
+            emit(text);
+            text.clear();
+        }
     }
     text += "\n\n";
+    emit(text);
+}
+
+// A run of frames without pixels, numbered from 1, as one failure.
+sprite::Error emptyFramesFailure(const std::string& base, int first, int last) {
+    if (first == last) {
+        return sprite::Error{frameBitmapName(base, first), "no pixels (an empty frame)"};
+    }
+    return sprite::Error{std::string(), "frames " + std::to_string(first) + "–" +
+                                            std::to_string(last) + " have no pixels"};
+}
+
+}  // namespace
+
+std::string scriptText(const LoadedSprite& sprite, const std::string& base) {
+    std::string text;
+    scriptPieces(sprite, base, [&text](const std::string& piece) { text += piece; });
     return text;
 }
 
-ExportReport writeSequence(const LoadedSprite& sprite, const std::string& base, bool withScript) {
+ExportReport writeSequence(const LoadedSprite& sprite, const std::string& base, bool withScript,
+                           const FailureSink& onFailure) {
     ExportReport report;
-    auto note = [&report](const std::string& path, const sprite::Status& status) {
-        if (status) {
-            report.written.push_back(path);
+    auto fail = [&](const sprite::Error& error) {
+        ++report.failed;
+        if (onFailure) {
+            onFailure(error);
         } else {
-            report.failures.push_back(status.error());
+            report.failures.push_back(error);
+        }
+    };
+    auto note = [&](const sprite::Status& status) {
+        if (status) {
+            ++report.written;
+        } else {
+            fail(status.error());
         }
     };
     const std::vector<std::uint8_t> table = colourTable(sprite.paletteRgb);
     std::vector<std::uint8_t> buffer;
-    int number = 1;
+    int number = 0;
+    int emptyFrom = 0;  // first frame of the run without pixels now open, or 0
     for (const FrameNode& frame : sprite.frames) {
-        const std::string path = frameBitmapName(base, number++);
-        note(path, writeBitmapWith(buffer, path, frame.pixels, frame.width, frame.height, table));
+        ++number;
+        if (frame.pixels.empty()) {
+            if (emptyFrom == 0) {
+                emptyFrom = number;
+            }
+            continue;
+        }
+        if (emptyFrom != 0) {
+            fail(emptyFramesFailure(base, emptyFrom, number - 1));
+            emptyFrom = 0;
+        }
+        const std::string path = frameBitmapName(base, number);
+        note(writeBitmapWith(buffer, path, frame.pixels, frame.width, frame.height, table));
+    }
+    if (emptyFrom != 0) {
+        fail(emptyFramesFailure(base, emptyFrom, number));
     }
     if (withScript) {
-        const std::string path = scriptName(base);
-        const std::string text = scriptFileText(scriptText(sprite, base));
-        note(path, sprite::writeFileReplacing(
-                       path, std::span<const std::uint8_t>(
-                                 reinterpret_cast<const std::uint8_t*>(text.data()), text.size())));
+        sprite::AtomicFile script(scriptName(base));
+        scriptPieces(sprite, base, [&script](const std::string& piece) {
+            const std::string text = scriptFileText(piece);
+            script.write(std::span<const std::uint8_t>(
+                reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+        });
+        note(script.commit());
     }
     return report;
 }
@@ -263,8 +316,9 @@ ExportReport saveFrame(ViewerState& state, ExportQuestions& questions) {
     const sprite::Status status = writeFrameBitmap(state.dialogPath, frame.pixels, frame.width,
                                                    frame.height, sprite.paletteRgb);
     if (status) {
-        report.written.push_back(state.dialogPath);
+        ++report.written;
     } else {
+        ++report.failed;
         report.failures.push_back(status.error());
     }
     return report;

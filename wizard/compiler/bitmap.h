@@ -115,8 +115,9 @@ BitmapReason readBitmap(std::span<const std::uint8_t> file, Bitmap& out);
 // One bitmap file read from its start as far as its format needs, never further: the headers and
 // colour table, then, only when asked, the pixel data to the end of its rows. Uncompressed rows
 // end where their size says; run-length data is read up to a bound from the image's size that
-// every stream without no-op moves fits in (4 bytes a pixel and a row, and its end mark). Sides
-// above 256 are bounded as 256, since such files are refused whatever their rows hold. A gap
+// every stream without no-op moves fits in (4 bytes a pixel and a row, and its end mark). Rows
+// are read only for headers of a form that can be decoded (checkHeaderForm), so never more than
+// those of a 256 x 256 image. A gap
 // between the colour table and the pixel data is skipped, not kept: the pixel-offset field of
 // the kept bytes is rewritten to follow the colour table, so every function above reads bytes()
 // as it would the file. Bytes after the rows are never read, so a huge or endless input costs
