@@ -277,6 +277,11 @@ TEST(OpenSprite, ReplacesTheSpriteAndForgetsItWhenTheNextFileFails) {
     EXPECT_FALSE(state.currentSprite);
     EXPECT_TRUE(state.lastLoadError.empty());
 
+    // Open of a folder says what it is.
+    viewer::openSprite(state, dir.path().string());
+    EXPECT_FALSE(state.currentSprite);
+    EXPECT_EQ(state.lastLoadError, dir.path().string() + ": is a folder");
+
     viewer::openSprite(state, good);
     viewer::closeSprite(state);
     EXPECT_FALSE(state.currentSprite);
