@@ -1,6 +1,6 @@
 // Viewer core: loading a large sprite, converting every frame for a 4-byte screen and exporting it
 // as a bitmap sequence, each timed beside the plain file or memory operation it is built on.
-//   load     <= 2 x a plain read of the file
+//   load     <= 1.2 x a plain read of the file (frames are views into the bytes read)
 //   convert  <= 4 x a memcpy of the converted bytes
 //   export   <= 2 x a plain write of the same files
 
@@ -49,7 +49,7 @@ void plainWrite(const std::string& path, const Bytes& bytes) {
 
 void report(const char* what, double ms, const char* against, double baseMs, double target) {
     const double ratio = ms / baseMs;
-    std::printf("%-8s %9.2f ms   %-26s %9.2f ms   ratio %5.2f  (target <= %.0f) %s\n", what, ms,
+    std::printf("%-8s %9.2f ms   %-26s %9.2f ms   ratio %5.2f  (target <= %.1f) %s\n", what, ms,
                 against, baseMs, ratio, target, ratio <= target ? "ok" : "OVER");
 }
 
@@ -135,7 +135,7 @@ int main() {
     }
 
     std::printf("best of %d runs\n", kRuns);
-    report("load", loadMs, "plain read of the file", readMs, 2);
+    report("load", loadMs, "plain read of the file", readMs, 1.2);
     report("convert", convertMs, "memcpy of converted bytes", memcpyMs, 4);
     report("export", exportMs, "plain write of the files", writeMs, 2);
     fs::remove_all(dir);
