@@ -65,20 +65,25 @@ int main() {
     std::printf("sprite: %d frames of %d x %d, %.1f MB\n", kFrames, kSide, kSide,
                 file.size() / 1e6);
 
-    // Load, against reading the same file.
+    // Load, against reading the same file: each makes its bytes and drops them. The two
+    // alternate, and take the best of more runs than the others, since each takes only a few
+    // milliseconds.
     std::size_t sink = 0;
-    const double readMs = bestMs([&] { sink += plainRead(spritePath).size(); }, kRuns);
-    viewer::LoadedSprite sprite;
-    const double loadMs = bestMs(
-        [&] {
-            auto loaded = viewer::loadSprite(spritePath);
-            if (!loaded) {
-                std::fprintf(stderr, "load failed: %s\n", loaded.error().text().c_str());
-                std::exit(1);
-            }
-            sprite = loaded.take();
-        },
-        kRuns);
+    auto load = [&] {
+        auto loaded = viewer::loadSprite(spritePath);
+        if (!loaded) {
+            std::fprintf(stderr, "load failed: %s\n", loaded.error().text().c_str());
+            std::exit(1);
+        }
+        return loaded.take();
+    };
+    double readMs = 1e300;
+    double loadMs = 1e300;
+    for (int i = 0; i < 3 * kRuns; ++i) {
+        readMs = std::min(readMs, bestMs([&] { sink += plainRead(spritePath).size(); }, 1));
+        loadMs = std::min(loadMs, bestMs([&] { sink += load().frames.size(); }, 1));
+    }
+    const viewer::LoadedSprite sprite = load();
 
     // Convert every frame into its own image, against copying the converted images once more.
     const std::size_t pitch = kSide * kBytesPerPixel;
