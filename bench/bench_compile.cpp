@@ -1,5 +1,7 @@
-// Compiling 256 frames of 256 x 256 against plain file copies of the same bytes, in one run.
-// Target: the compile takes at most 1.5 times as long as the copies.
+// Compiling bitmaps against plain file copies of the same bytes, in one run: 256 frames of
+// 256 x 256 and 999 frames of 32 x 32. Target: the compile takes at most 1.2 times as long as the
+// copies in both cases. Also shown, not targeted: the same compile with every frame record spilled
+// to the temporary file instead of held in memory.
 
 #include <algorithm>
 #include <chrono>
@@ -14,10 +16,8 @@
 
 namespace {
 
-constexpr int kFrames = 256;
-constexpr int kSide = 256;
-constexpr int kRuns = 5;
-constexpr double kTargetRatio = 1.5;
+constexpr int kRuns = 7;
+constexpr double kTargetRatio = 1.2;
 
 bool writeAll(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -50,59 +50,78 @@ double seconds(F&& work) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-}  // namespace
-
-int main() {
-    std::random_device random;
+// One case: frames bitmaps of side x side. Returns whether the target was met.
+bool runCase(const std::filesystem::path& root, int frameCount, int side, bool& ok) {
     const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("bench-compile-" + std::to_string(random()));
+        root / (std::to_string(frameCount) + "x" + std::to_string(side));
     std::filesystem::create_directories(dir);
     std::vector<std::string> frames;
     std::size_t inputBytes = 0;
-    for (int i = 0; i < kFrames; ++i) {
-        const std::vector<std::uint8_t> bmp = bench::makeBitmap(kSide, i);
+    for (int i = 0; i < frameCount; ++i) {
+        const std::vector<std::uint8_t> bmp = bench::makeBitmap(side, i);
         inputBytes += bmp.size();
         frames.push_back((dir / ("frame" + std::to_string(i) + ".bmp")).string());
         if (!writeAll(frames.back(), bmp)) {
             std::fprintf(stderr, "cannot write %s\n", frames.back().c_str());
-            return 1;
+            ok = false;
+            return false;
         }
     }
     const std::string output = (dir / "out.spr").string();
 
     double bestCompile = 1e9;
+    double bestSpilled = 1e9;
     double bestCopy = 1e9;
-    bool ok = true;
     std::vector<std::uint8_t> buffer;
-    // Alternating, so that both meet the same state of the file cache.
+    // Alternating, so that all meet the same state of the file cache.
     for (int run = 0; run < kRuns && ok; ++run) {
         bestCompile = std::min(bestCompile, seconds([&] {
-                                   ok = compiler::compileSprite(
-                                            frames, sprite::TransparencyMode::additive, output)
-                                            .ok();
+                                   ok =
+                                       ok && compiler::compileSprite(
+                                                 frames, sprite::TransparencyMode::additive, output)
+                                                 .ok();
                                }));
+        bestSpilled =
+            std::min(bestSpilled, seconds([&] {
+                         ok = ok && compiler::compileSprite(
+                                        frames, sprite::TransparencyMode::additive, output, 0)
+                                        .ok();
+                     }));
         bestCopy = std::min(
             bestCopy, seconds([&] {
-                for (int i = 0; i < kFrames && ok; ++i) {
+                for (int i = 0; i < frameCount && ok; ++i) {
                     ok = copyFile(frames[static_cast<std::size_t>(i)],
                                   (dir / ("copy" + std::to_string(i) + ".bmp")).string(), buffer);
                 }
             }));
     }
     const std::uintmax_t outputBytes = ok ? std::filesystem::file_size(output) : 0;
-    std::filesystem::remove_all(dir);
     if (!ok) {
         std::fprintf(stderr, "bench_compile: a compile or copy failed\n");
-        return 1;
+        return false;
     }
-
     const double ratio = bestCompile / bestCopy;
-    std::printf("compile %d frames of %d x %d: %.1f ms (%.1f MB read, %.1f MB written)\n", kFrames,
-                kSide, kSide, bestCompile * 1e3, inputBytes / 1e6,
+    std::printf("compile %d frames of %d x %d: %.1f ms (%.1f MB read, %.1f MB written)\n",
+                frameCount, side, side, bestCompile * 1e3, inputBytes / 1e6,
                 static_cast<double>(outputBytes) / 1e6);
-    std::printf("plain copies of the same files:   %.1f ms (%.1f MB read and written)\n",
+    std::printf("  with every record spilled:      %.1f ms (not targeted)\n", bestSpilled * 1e3);
+    std::printf("  plain copies of the same files: %.1f ms (%.1f MB read and written)\n",
                 bestCopy * 1e3, inputBytes / 1e6);
-    std::printf("ratio compile / copy: %.2f (target at most %.1f): %s\n", ratio, kTargetRatio,
+    std::printf("  ratio compile / copy: %.2f (target at most %.1f): %s\n", ratio, kTargetRatio,
                 ratio <= kTargetRatio ? "met" : "MISSED");
-    return 0;
+    return ratio <= kTargetRatio;
+}
+
+}  // namespace
+
+int main() {
+    std::random_device random;
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("bench-compile-" + std::to_string(random()));
+    bool ok = true;
+    std::printf("best of %d runs\n", kRuns);
+    runCase(root, 256, 256, ok);
+    runCase(root, 999, 32, ok);
+    std::filesystem::remove_all(root);
+    return ok ? 0 : 1;
 }

@@ -1,6 +1,6 @@
 // Viewer core: loading a large sprite, converting every frame for a 4-byte screen and exporting it
 // as a bitmap sequence, each timed beside the plain file or memory operation it is built on.
-//   load     <= 2 x a plain read of the file
+//   load     <= 1.2 x a plain read of the file (frames are views into the bytes read)
 //   convert  <= 4 x a memcpy of the converted bytes
 //   export   <= 2 x a plain write of the same files
 
@@ -49,7 +49,7 @@ void plainWrite(const std::string& path, const Bytes& bytes) {
 
 void report(const char* what, double ms, const char* against, double baseMs, double target) {
     const double ratio = ms / baseMs;
-    std::printf("%-8s %9.2f ms   %-26s %9.2f ms   ratio %5.2f  (target <= %.0f) %s\n", what, ms,
+    std::printf("%-8s %9.2f ms   %-26s %9.2f ms   ratio %5.2f  (target <= %.1f) %s\n", what, ms,
                 against, baseMs, ratio, target, ratio <= target ? "ok" : "OVER");
 }
 
@@ -65,20 +65,25 @@ int main() {
     std::printf("sprite: %d frames of %d x %d, %.1f MB\n", kFrames, kSide, kSide,
                 file.size() / 1e6);
 
-    // Load, against reading the same file.
+    // Load, against reading the same file: each makes its bytes and drops them. The two
+    // alternate, and take the best of more runs than the others, since each takes only a few
+    // milliseconds.
     std::size_t sink = 0;
-    const double readMs = bestMs([&] { sink += plainRead(spritePath).size(); }, kRuns);
-    viewer::LoadedSprite sprite;
-    const double loadMs = bestMs(
-        [&] {
-            auto loaded = viewer::loadSprite(spritePath);
-            if (!loaded) {
-                std::fprintf(stderr, "load failed: %s\n", loaded.error().text().c_str());
-                std::exit(1);
-            }
-            sprite = loaded.take();
-        },
-        kRuns);
+    auto load = [&] {
+        auto loaded = viewer::loadSprite(spritePath);
+        if (!loaded) {
+            std::fprintf(stderr, "load failed: %s\n", loaded.error().text().c_str());
+            std::exit(1);
+        }
+        return loaded.take();
+    };
+    double readMs = 1e300;
+    double loadMs = 1e300;
+    for (int i = 0; i < 3 * kRuns; ++i) {
+        readMs = std::min(readMs, bestMs([&] { sink += plainRead(spritePath).size(); }, 1));
+        loadMs = std::min(loadMs, bestMs([&] { sink += load().frames.size(); }, 1));
+    }
+    const viewer::LoadedSprite sprite = load();
 
     // Convert every frame into its own image, against copying the converted images once more.
     const std::size_t pitch = kSide * kBytesPerPixel;
@@ -135,7 +140,7 @@ int main() {
     }
 
     std::printf("best of %d runs\n", kRuns);
-    report("load", loadMs, "plain read of the file", readMs, 2);
+    report("load", loadMs, "plain read of the file", readMs, 1.2);
     report("convert", convertMs, "memcpy of converted bytes", memcpyMs, 4);
     report("export", exportMs, "plain write of the files", writeMs, 2);
     fs::remove_all(dir);

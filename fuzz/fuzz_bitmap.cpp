@@ -6,6 +6,8 @@
 #include "wizard/compiler/bitmap.h"
 #include "wizard/compiler/rejection.h"
 
+using compiler::BitmapReason;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> file(data, size);
 
@@ -34,6 +36,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         if (compiler::reasonText(checked).empty()) {
             std::abort();
+        }
+        // Files are checked on their headers before their rows are read: the headers and colour
+        // table alone must refuse for the same reason, and must never refuse an accepted file.
+        if (const std::optional<compiler::BitmapLayout> layout = compiler::readBitmapLayout(file)) {
+            const BitmapReason early =
+                compiler::checkHeaders(file.first(layout->tableEnd()), reference);
+            if (early != BitmapReason::accepted ? early != checked
+                                                : checked == BitmapReason::tooShort) {
+                std::abort();
+            }
         }
         const compiler::RejectionLayout box = compiler::rejectionLayout(
             checked, static_cast<int>(size % 512), (size & 1) != 0, {0, 0, 640, 480}, 75, 25);

@@ -1,10 +1,14 @@
 // readSprite over arbitrary bytes; whatever loads is also converted for every screen size and
 // turned into bitmaps and a script, in memory only. Run with -malloc_limit_mb=64: no input may
-// make the reader allocate more than it could fill.
+// make the reader allocate more than it could fill. The conversions go into one display image
+// kept from run to run, as the viewer keeps its own, so a sprite claiming a 4096 x 4096 display
+// costs what its frames cover; small ones are compared with a fresh conversion.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "viewer/core/frame_convert.h"
 #include "viewer/core/frame_export.h"
@@ -14,6 +18,8 @@ namespace {
 
 // Larger images run the same loops; skipping them keeps the runs fast.
 constexpr std::size_t kLargestImage = 16u << 20;
+// Up to this size the kept image is compared with a fresh one.
+constexpr std::size_t kComparedImage = 1u << 14;
 constexpr std::size_t kFramesChecked = 64;
 
 void check(bool condition) {
@@ -48,9 +54,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::size_t pitch =
             static_cast<std::size_t>(sprite.displayWidth) * static_cast<std::size_t>(bytesPerPixel) +
             index % 3;
-        if (pitch * static_cast<std::size_t>(sprite.displayHeight) <= kLargestImage) {
-            const auto image = viewer::convertFrame(frame, sprite, bytesPerPixel, pitch);
-            check(image.size() == pitch * static_cast<std::size_t>(sprite.displayHeight));
+        const std::size_t imageSize = pitch * static_cast<std::size_t>(sprite.displayHeight);
+        if (imageSize <= kLargestImage) {
+            // Zero outside what the last conversion covered, whatever the last input was.
+            static std::vector<std::uint8_t> kept(kLargestImage);
+            static viewer::ConvertedArea covered;
+            if (covered.rows * covered.pitch > imageSize) {
+                // The last input's frame lies partly past this image: cleared on the whole one.
+                viewer::convertFrameInto(kept, viewer::FrameNode{}, sprite, 0, 1, covered);
+            }
+            viewer::convertFrameInto(std::span(kept).first(imageSize), frame, sprite, bytesPerPixel,
+                                     pitch, covered);
+            check(covered.rows * covered.pitch <= imageSize);
+            if (imageSize <= kComparedImage) {
+                const auto image = viewer::convertFrame(frame, sprite, bytesPerPixel, pitch);
+                check(image.size() == imageSize);
+                check(std::equal(image.begin(), image.end(), kept.begin()));
+            }
         }
         const auto bitmap =
             viewer::frameBitmapBytes(frame.pixels, frame.width, frame.height, sprite.paletteRgb);

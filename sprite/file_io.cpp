@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -28,55 +29,179 @@ std::filesystem::path fsPath(const std::string& utf8) {
     return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
-Result<std::vector<std::uint8_t>> readFile(const std::string& path) {
+namespace {
+
+// "1 GiB", "64 MiB" or a count of bytes.
+std::string sizeText(std::uint64_t bytes) {
+    if (bytes >= (1u << 30) && bytes % (1u << 30) == 0) {
+        return std::to_string(bytes >> 30) + " GiB";
+    }
+    if (bytes >= (1u << 20) && bytes % (1u << 20) == 0) {
+        return std::to_string(bytes >> 20) + " MiB";
+    }
+    return std::to_string(bytes) + " bytes";
+}
+
+std::string tooLargeText(std::size_t limit) {
+    return "too large (more than " + sizeText(limit) + ")";
+}
+
+}  // namespace
+
+InputFile::InputFile(const std::string& path) : m_path(path) {
+    // What the path names is asked before opening: a folder or a device must be refused before
+    // anything reads from it. A path that cannot be examined is left to the open, which gives the
+    // system's reason.
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(fsPath(path), error);
+    if (!error) {
+        if (std::filesystem::is_directory(status)) {
+            m_kind = Kind::folder;
+            fail("is a folder");
+            return;
+        }
+        if (!std::filesystem::is_regular_file(status) && !std::filesystem::is_fifo(status)) {
+            m_kind = Kind::other;
+            fail("not a regular file");
+            return;
+        }
+    }
+    errno = 0;
+    m_in.open(fsPath(path), std::ios::binary);
+    if (!m_in) {
+        fail("cannot open: " + lastSystemError());
+        return;
+    }
+    if (!error && std::filesystem::is_regular_file(status)) {
+        m_kind = Kind::regular;
+        const std::uintmax_t size = std::filesystem::file_size(fsPath(path), error);
+        m_size = error ? 0 : size;
+    } else {
+        m_kind = Kind::pipe;
+    }
+}
+
+void InputFile::fail(const std::string& reason) {
+    if (m_status.ok()) {
+        m_status = Error{m_path, reason};
+    }
+    m_atEnd = true;
+}
+
+std::size_t InputFile::append(std::vector<std::uint8_t>& bytes, std::size_t count) {
+    if (!ok() || m_atEnd || count == 0) {
+        return 0;
+    }
+    const std::size_t old = bytes.size();
+    bytes.resize(old + count);
+    errno = 0;
+    m_in.read(reinterpret_cast<char*>(bytes.data() + old), static_cast<std::streamsize>(count));
+    const auto got = static_cast<std::size_t>(m_in.gcount());
+    bytes.resize(old + got);
+    m_position += got;
+    if (m_in.bad()) {
+        fail("cannot read: " + lastSystemError());
+    } else if (got < count) {
+        m_atEnd = true;
+    }
+    return got;
+}
+
+bool InputFile::skip(std::uint64_t count) {
+    if (!ok() || m_atEnd) {
+        return count == 0 && ok();
+    }
+    if (m_kind == Kind::regular) {
+        // A seek past the end succeeds silently, so the size decides.
+        if (m_position + count > m_size) {
+            m_atEnd = true;
+            return false;
+        }
+        m_in.seekg(static_cast<std::streamoff>(m_position + count), std::ios::beg);
+        if (!m_in) {
+            fail("cannot read: " + lastSystemError());
+            return false;
+        }
+        m_position += count;
+        return true;
+    }
+    constexpr std::size_t kPiece = 1 << 16;
+    std::vector<std::uint8_t> dropped;
+    while (count > 0) {
+        dropped.clear();
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(count, kPiece));
+        const std::size_t got = append(dropped, want);
+        count -= got;
+        if (got < want) {
+            return false;
+        }
+    }
+    return true;
+}
+
+Status InputFile::appendRest(std::vector<std::uint8_t>& bytes, std::size_t limit) {
+    if (!ok()) {
+        return m_status;
+    }
+    if (m_kind == Kind::regular && m_size > m_position) {
+        // The size known: one read of exactly what is left.
+        const std::uint64_t left = m_size - m_position;
+        if (bytes.size() > limit || left > limit - bytes.size()) {
+            fail(tooLargeText(limit));
+            return m_status;
+        }
+        if (append(bytes, static_cast<std::size_t>(left)) == left &&
+            m_in.peek() == std::ifstream::traits_type::eof()) {
+            m_atEnd = true;
+        }
+    }
+    // Whatever is left after that (a file that grew, a file whose size says nothing such as those
+    // of /proc) or all of a pipe: pieces of growing size, joined at the end, so the bytes are
+    // never copied while the total grows.
+    std::vector<std::vector<std::uint8_t>> pieces;
+    std::size_t total = 0;
+    std::size_t pieceSize = 1 << 16;
+    while (ok() && !m_atEnd) {
+        std::vector<std::uint8_t>& piece = pieces.emplace_back();
+        // One byte past the limit tells a file that is too large from one that just fits.
+        const std::size_t room = limit - std::min(limit, bytes.size() + total);
+        append(piece, room < pieceSize ? room + 1 : pieceSize);
+        total += piece.size();
+        if (bytes.size() + total > limit) {
+            fail(tooLargeText(limit));
+        }
+        pieceSize = std::min<std::size_t>(pieceSize * 2, std::size_t{1} << 24);
+    }
+    if (!ok()) {
+        return m_status;
+    }
+    if (!pieces.empty()) {
+        bytes.reserve(bytes.size() + total);
+        for (std::vector<std::uint8_t>& piece : pieces) {
+            bytes.insert(bytes.end(), piece.begin(), piece.end());
+            std::vector<std::uint8_t>().swap(piece);
+        }
+    }
+    return m_status;
+}
+
+Result<std::vector<std::uint8_t>> readFile(const std::string& path, std::size_t limit) {
     std::vector<std::uint8_t> bytes;
-    Status status = readFileInto(path, bytes);
+    Status status = readFileInto(path, bytes, limit);
     if (!status) {
         return status.error();
     }
     return bytes;
 }
 
-Status readFileInto(const std::string& path, std::vector<std::uint8_t>& bytes) {
+Status readFileInto(const std::string& path, std::vector<std::uint8_t>& bytes, std::size_t limit) {
     bytes.clear();
-    errno = 0;
-    std::ifstream in(fsPath(path), std::ios::binary);
-    if (!in) {
-        return Error{path, "cannot open: " + lastSystemError()};
+    InputFile in(path);
+    Status status = in.appendRest(bytes, limit);
+    if (!status) {
+        bytes.clear();
     }
-    // A regular file is read in one piece at its size, without growing the buffer; the loop
-    // below takes whatever is left (a file that grew meanwhile, or a stream of unknown size).
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    in.seekg(0, std::ios::beg);
-    if (!in) {
-        in.clear();
-    } else if (size > 0) {
-        bytes.resize(static_cast<std::size_t>(size));
-        in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
-        bytes.resize(static_cast<std::size_t>(in.gcount()));
-        if (in.bad()) {
-            return Error{path, "cannot read: " + lastSystemError()};
-        }
-        if (!in || in.peek() == std::ifstream::traits_type::eof()) {
-            return Status::success();
-        }
-    }
-    constexpr std::size_t kChunk = 1 << 16;
-    for (;;) {
-        const std::size_t old = bytes.size();
-        bytes.resize(old + kChunk);
-        in.read(reinterpret_cast<char*>(bytes.data() + old), static_cast<std::streamsize>(kChunk));
-        const auto got = static_cast<std::size_t>(in.gcount());
-        bytes.resize(old + got);
-        if (got < kChunk) {
-            break;
-        }
-    }
-    if (in.bad()) {
-        return Error{path, "cannot read: " + lastSystemError()};
-    }
-    return Status::success();
+    return status;
 }
 
 namespace {

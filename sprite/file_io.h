@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -16,11 +17,62 @@ namespace sprite {
 // file-system paths.
 std::filesystem::path fsPath(const std::string& utf8);
 
-// The whole file, or an Error naming it ("cannot open: No such file or directory").
-Result<std::vector<std::uint8_t>> readFile(const std::string& path);
+// The largest file read whole (a sprite): 1 GiB. A sprite's frames are addressed by 32-bit
+// offsets into its bytes, and a pipe that never ends stops here. Bitmaps are read only as far as
+// their rows, which is far less.
+inline constexpr std::size_t kMaxWholeFileSize = std::size_t{1} << 30;
+
+// A file opened for reading once, from its start, as a stream: a regular file or a pipe (a FIFO,
+// a shell's <(...)). Folders and devices are refused when opened ("is a folder", "not a regular
+// file"), so nothing ever sizes a buffer from a folder or reads an endless device. Errors name
+// the path.
+class InputFile {
+public:
+    enum class Kind { none, regular, pipe, folder, other };
+
+    explicit InputFile(const std::string& path);
+
+    // Success while the file is open and every read so far worked; otherwise the first failure.
+    const Status& status() const { return m_status; }
+    bool ok() const { return m_status.ok(); }
+    // What the path named when it was opened; none when it could not be examined or opened.
+    Kind kind() const { return m_kind; }
+    const std::string& path() const { return m_path; }
+    // Bytes read or skipped so far.
+    std::uint64_t position() const { return m_position; }
+    bool atEnd() const { return m_atEnd; }
+
+    // Appends up to count bytes to bytes; fewer only at the end of the file or after a failure.
+    // Returns how many were appended.
+    std::size_t append(std::vector<std::uint8_t>& bytes, std::size_t count);
+    // Moves count bytes on without keeping them (a regular file seeks). False when the file ends
+    // first or a read fails.
+    bool skip(std::uint64_t count);
+    // Appends everything that is left. More than limit bytes in bytes fails with "too large",
+    // before reading when the file's size tells. A pipe is read in pieces that are joined once at
+    // the end, so it never needs more than twice its size.
+    Status appendRest(std::vector<std::uint8_t>& bytes, std::size_t limit = kMaxWholeFileSize);
+
+private:
+    void fail(const std::string& reason);
+
+    std::string m_path;
+    std::ifstream m_in;
+    Status m_status;
+    Kind m_kind = Kind::none;
+    std::uint64_t m_size = 0;  // regular files: the size when opened
+    std::uint64_t m_position = 0;
+    bool m_atEnd = false;
+};
+
+// The whole file (at most limit bytes), or an Error naming it ("cannot open: No such file or
+// directory", "is a folder").
+Result<std::vector<std::uint8_t>> readFile(const std::string& path,
+                                           std::size_t limit = kMaxWholeFileSize);
 // The same into a caller's buffer, whose storage is reused when it is large enough: for reading
 // many files in a row without allocating for each.
-Status readFileInto(const std::string& path, std::vector<std::uint8_t>& bytes);
+Status readFileInto(const std::string& path, std::vector<std::uint8_t>& bytes,
+                    std::size_t limit = kMaxWholeFileSize);
 
 // What a path names, by device and inode, with symbolic links followed: two spellings of one file
 // ("a.bmp" and "./a.bmp", a link and its target, two hard links) have the same identity.

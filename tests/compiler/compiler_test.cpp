@@ -1,12 +1,15 @@
+#include "wizard/compiler/compiler.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "bitmap_builder.h"
-#include "wizard/compiler/compiler.h"
+#include "support/special_files.h"
 
 namespace {
 
@@ -41,11 +44,12 @@ TEST(CompileSprite, OneEightByEightFrameByteForByte) {
     ASSERT_EQ(spr.size(), 894u);
 
     const Bytes header = {
-        'I', 'D', 'S', 'P', 2, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0,  // magic, version, orientation, mode
-        0xF3, 0x04, 0xB5, 0x40,                                  // bounding radius sqrt(32)
-        8, 0, 0, 0, 8, 0, 0, 0, 1, 0, 0, 0,                      // max width, max height, frames
-        0, 0, 0, 0, 1, 0, 0, 0,                                  // beam length, sync type
-        0x00, 0x01,                                              // palette size 256
+        'I',  'D',  'S',  'P',  2, 0, 0, 0, 2, 0, 0, 0,
+        3,    0,    0,    0,                             // magic, version, orientation, mode
+        0xF3, 0x04, 0xB5, 0x40,                          // bounding radius sqrt(32)
+        8,    0,    0,    0,    8, 0, 0, 0, 1, 0, 0, 0,  // max width, max height, frames
+        0,    0,    0,    0,    1, 0, 0, 0,              // beam length, sync type
+        0x00, 0x01,                                      // palette size 256
     };
     EXPECT_EQ(Bytes(spr.begin(), spr.begin() + 42), header);
 
@@ -59,9 +63,9 @@ TEST(CompileSprite, OneEightByEightFrameByteForByte) {
     }
 
     const Bytes frameHead = {
-        0, 0, 0, 0,                               // single frame
-        0xFC, 0xFF, 0xFF, 0xFF, 4, 0, 0, 0,       // origin (-4, 4)
-        8, 0, 0, 0, 8, 0, 0, 0,                   // 8 x 8
+        0,    0,    0,    0,                 // single frame
+        0xFC, 0xFF, 0xFF, 0xFF, 4, 0, 0, 0,  // origin (-4, 4)
+        8,    0,    0,    0,    8, 0, 0, 0,  // 8 x 8
     };
     EXPECT_EQ(Bytes(spr.begin() + 810, spr.begin() + 830), frameHead);
     EXPECT_EQ(Bytes(spr.begin() + 830, spr.end()), framePixels(8, 8));
@@ -82,10 +86,18 @@ TEST(CompileSprite, SizesOriginsAndBoundingRadius) {
         {{{256, 256}}, 256, 256, 0x433504F3, {{-128, 128}}, 810 + 65556},
         // No frame is 256 x 256, yet both maxima are 256.
         {{{256, 8}, {8, 256}}, 256, 256, 0x433504F3, {{-128, 4}, {-4, 128}}, 810 + 2 * 2068},
-        {{{32, 16}, {48, 24}}, 48, 24, floatBits(26.832815f), {{-16, 8}, {-24, 12}},
+        {{{32, 16}, {48, 24}},
+         48,
+         24,
+         floatBits(26.832815f),
+         {{-16, 8}, {-24, 12}},
          810 + 532 + 1172},
         // The larger width and the larger height come from different files, either order.
-        {{{8, 64}, {64, 8}, {16, 16}}, 64, 64, 0x423504F3, {{-4, 32}, {-32, 4}, {-8, 8}},
+        {{{8, 64}, {64, 8}, {16, 16}},
+         64,
+         64,
+         0x423504F3,
+         {{-4, 32}, {-32, 4}, {-8, 8}},
          810 + 532 + 532 + 276},
     };
     for (const Case& c : cases) {
@@ -96,8 +108,8 @@ TEST(CompileSprite, SizesOriginsAndBoundingRadius) {
         }
         const Bytes spr = compileBytes(dir, bitmaps);
         const ParsedSprite s = parseSprite(spr);
-        SCOPED_TRACE(::testing::Message() << c.sizes.size() << " frames, first "
-                                          << c.sizes[0].first << " x " << c.sizes[0].second);
+        SCOPED_TRACE(::testing::Message() << c.sizes.size() << " frames, first " << c.sizes[0].first
+                                          << " x " << c.sizes[0].second);
         EXPECT_EQ(spr.size(), c.fileSize);
         ASSERT_TRUE(s.complete);
         EXPECT_EQ(s.maxWidth, c.maxWidth);
@@ -148,7 +160,7 @@ TEST(CompileSprite, FramesInListOrderPaletteFromTheFirstEntry) {
         const ParsedSprite s = parseSprite(spr);
         ASSERT_TRUE(s.complete);
         const Bytes& first = aFirst ? a : b;
-        EXPECT_EQ(s.palette[0], first[56]);          // red of entry 0
+        EXPECT_EQ(s.palette[0], first[56]);                          // red of entry 0
         EXPECT_EQ(s.palette[3 * 255 + 1], first[54 + 4 * 255 + 1]);  // green of entry 255
         EXPECT_EQ(s.frames[0].width, aFirst ? 8 : 24);
         EXPECT_EQ(s.frames[1].width, aFirst ? 24 : 8);
@@ -246,6 +258,94 @@ TEST(CompileSprite, OutputThatIsAnInputIsRefused) {
     writeBytes(dir.file("copy.bmp"), bitmap(16, 8));
     EXPECT_TRUE(compileSprite({first, second}, TransparencyMode::normal, dir.file("copy.bmp")));
     EXPECT_EQ(readBytes(dir.file("copy.bmp")).size(), 810u + 2 * 20 + 64 + 128);
+}
+
+// Each listed file is opened and read once: from pipes, which can be read only once, the sprite
+// is the one the same files give. (A second open of a pipe gets an empty stream here.)
+TEST(CompileSprite, EachFileIsReadOnceSoPipesWork) {
+    TempDir dir;
+    const std::vector<Bytes> bitmaps = {bitmap(16, 8), bitmap(8, 24), bitmap(32, 8)};
+    const Bytes expected = compileBytes(dir, bitmaps);
+    for (const bool checked : {false, true}) {
+        SCOPED_TRACE(checked ? "checked" : "unchecked");
+        std::vector<std::unique_ptr<test_support::FifoWriter>> pipes;
+        std::vector<std::string> paths;
+        for (std::size_t i = 0; i < bitmaps.size(); ++i) {
+            paths.push_back(dir.file("pipe" + std::to_string(i)));
+            pipes.push_back(std::make_unique<test_support::FifoWriter>(paths.back(), bitmaps[i]));
+            ASSERT_TRUE(pipes.back()->made());
+        }
+        const std::string out = dir.file("piped.spr");
+        const sprite::Status status =
+            checked ? compiler::checkAndCompileSprite(paths, TransparencyMode::additive, out, {})
+                    : compileSprite(paths, TransparencyMode::additive, out);
+        ASSERT_TRUE(status.ok()) << status.error().text();
+        EXPECT_EQ(readBytes(out), expected);
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            std::filesystem::remove(paths[i]);
+        }
+    }
+}
+
+// Frame records wait for the header in memory up to a limit and in a temporary file beyond it;
+// the sprite is the same either way.
+TEST(CompileSprite, RecordsBeyondTheHeldLimitGiveTheSameSprite) {
+    TempDir dir;
+    std::vector<std::string> paths;
+    for (int i = 0; i < 5; ++i) {
+        paths.push_back(dir.file("f" + std::to_string(i) + ".bmp"));
+        writeBytes(paths.back(), bitmap(8 * (i + 1), 16));
+    }
+    ASSERT_TRUE(compileSprite(paths, TransparencyMode::normal, dir.file("held.spr")).ok());
+    const Bytes held = readBytes(dir.file("held.spr"));
+    ASSERT_EQ(held.size(), 810 + 5 * 20 + 16 * (8 + 16 + 24 + 32 + 40));
+    // Nothing held, then the first two records only.
+    for (const std::size_t limit : {std::size_t{0}, std::size_t{20 + 128 + 20 + 256}}) {
+        SCOPED_TRACE(limit);
+        ASSERT_TRUE(
+            compileSprite(paths, TransparencyMode::normal, dir.file("spilled.spr"), limit).ok());
+        EXPECT_EQ(readBytes(dir.file("spilled.spr")), held);
+    }
+}
+
+// The checks of a picking run and the compile from one read of each file: every refused file is
+// named in list order, even after the first refusal, and nothing is written.
+TEST(CheckAndCompileSprite, NamesEveryRefusedFileAndWritesNothing) {
+    TempDir dir;
+    const std::string good = dir.file("good.bmp");
+    writeBytes(good, bitmap(8, 8));
+    const std::string big = dir.file("big.bmp");
+    writeBytes(big, bitmap(264, 8));
+    const std::string other = dir.file("other.bmp");
+    writeBytes(other, bitmap(8, 8, 5));
+    const std::string folder = dir.file("folder");
+    std::filesystem::create_directory(folder);
+    const std::string missing = dir.file("missing.bmp");
+    const std::string target = dir.file("out.spr");
+    writeBytes(target, {'o', 'l', 'd'});
+
+    std::vector<std::pair<std::string, compiler::BitmapReason>> refused;
+    const sprite::Status status = compiler::checkAndCompileSprite(
+        {good, big, good, other, folder, missing}, TransparencyMode::normal, target,
+        [&](const std::string& path, compiler::BitmapReason reason, const compiler::CheckRun&) {
+            refused.emplace_back(path, reason);
+        });
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.error().text(), target + ": not written");
+    const std::vector<std::pair<std::string, compiler::BitmapReason>> expected = {
+        {big, compiler::BitmapReason::tooLarge},
+        {other, compiler::BitmapReason::differentPalette},
+        {folder, compiler::BitmapReason::isFolder},
+        {missing, compiler::BitmapReason::cannotOpen},
+    };
+    EXPECT_EQ(refused, expected);
+    EXPECT_EQ(readBytes(target), (Bytes{'o', 'l', 'd'}));
+
+    // All accepted: the sprite compileSprite writes.
+    ASSERT_TRUE(
+        compiler::checkAndCompileSprite({good, good}, TransparencyMode::normal, target, {}).ok());
+    ASSERT_TRUE(compileSprite({good, good}, TransparencyMode::normal, dir.file("plain.spr")).ok());
+    EXPECT_EQ(readBytes(target), readBytes(dir.file("plain.spr")));
 }
 
 TEST(FolderOf, LastSeparatorDecides) {

@@ -70,10 +70,16 @@ TEST(RejectionLayout, FixedRowsCentredOnTheMainWindow) {
 
 TEST(RejectionLayout, EveryReasonGetsAWidthThatFitsItsText) {
     const BitmapReason all[] = {
-        BitmapReason::cannotOpen,        BitmapReason::tooShort,
-        BitmapReason::unsupportedHeader, BitmapReason::tooManyColours,
-        BitmapReason::unsupportedCompression, BitmapReason::emptyOrMirrored,
-        BitmapReason::misplacedPixels,   BitmapReason::pixelsCutShort,
+        BitmapReason::cannotOpen,
+        BitmapReason::isFolder,
+        BitmapReason::notRegularFile,
+        BitmapReason::tooShort,
+        BitmapReason::unsupportedHeader,
+        BitmapReason::tooManyColours,
+        BitmapReason::unsupportedCompression,
+        BitmapReason::emptyOrMirrored,
+        BitmapReason::misplacedPixels,
+        BitmapReason::pixelsCutShort,
         BitmapReason::damagedRunLengths,
     };
     for (const BitmapReason reason : all) {

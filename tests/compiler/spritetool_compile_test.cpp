@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <cerrno>
@@ -11,6 +10,7 @@
 
 #include "bitmap_builder.h"
 #include "commands.h"
+#include "support/special_files.h"
 
 namespace {
 
@@ -187,6 +187,43 @@ TEST_F(SpritetoolCompile, OutputThatIsAnInputIsRefused) {
     }
 }
 
+// A pipe (the shell's <(cat a.bmp)) works for compile as for check; a folder or a device is
+// refused with what it is, in compile as in check.
+TEST_F(SpritetoolCompile, PipesAreReadLikeFilesAndFoldersAreRefused) {
+    {
+        test_support::FifoWriter pipe(dir.file("a.fifo"), readBytes(small));
+        ASSERT_TRUE(pipe.made());
+        const Outcome r = invoke(spritetool::runCompile, {"-o", output, dir.file("a.fifo")});
+        EXPECT_EQ(r.status, spritetool::kExitOk) << r.err;
+    }
+    const std::string fromFile = dir.file("file.spr");
+    ASSERT_EQ(invoke(spritetool::runCompile, {"-o", fromFile, small}).status, spritetool::kExitOk);
+    EXPECT_EQ(readBytes(output), readBytes(fromFile));
+    {
+        test_support::FifoWriter pipe(dir.file("b.fifo"), readBytes(small));
+        const Outcome r = invoke(spritetool::runCheck, {dir.file("b.fifo")});
+        EXPECT_EQ(r.out, dir.file("b.fifo") + ": accepted\n");
+    }
+
+    std::filesystem::create_directory(dir.file("folder"));
+    std::vector<std::string> refused = {dir.file("folder")};
+    if (test_support::makeZeroDeviceNode(dir.file("zero"))) {
+        refused.push_back(dir.file("zero"));
+    }
+    const std::string expected =
+        dir.file("folder") + ": is a folder... not loading.\n" +
+        (refused.size() > 1 ? dir.file("zero") + ": not a regular file... not loading.\n" : "");
+    const Outcome check = invoke(spritetool::runCheck, refused);
+    EXPECT_EQ(check.status, spritetool::kExitFailed);
+    EXPECT_EQ(check.err, expected);
+    spritetool::Args args = {"-o", dir.file("new.spr"), small};
+    args.insert(args.end(), refused.begin(), refused.end());
+    const Outcome compile = invoke(spritetool::runCompile, args);
+    EXPECT_EQ(compile.status, spritetool::kExitFailed);
+    EXPECT_EQ(compile.err, expected + "spritetool: " + dir.file("new.spr") + ": not written\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("new.spr")));
+}
+
 // The program itself, as a user starts it.
 TEST_F(SpritetoolCompile, ProgramExitStatuses) {
     const auto status = [&](const std::string& args) {
@@ -202,6 +239,10 @@ TEST_F(SpritetoolCompile, ProgramExitStatuses) {
     const Bytes err = readBytes(dir.file("stderr"));
     EXPECT_TRUE(contains(std::string(err.begin(), err.end()), big + ": dimension more than 256"));
     EXPECT_EQ(status("compile " + quoted(small)), 2);
+    // A folder is refused, not a crash.
+    std::filesystem::create_directory(dir.file("d"));
+    EXPECT_EQ(status("check " + quoted(dir.file("d"))), 1);
+    EXPECT_EQ(status("compile -o " + quoted(output) + " " + quoted(dir.file("d"))), 1);
     EXPECT_EQ(status("--help"), 0);
     EXPECT_EQ(status("frobnicate"), 2);
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <deque>
 #include <string>
+#include <vector>
 
 #include "sprite_fixture.h"
 #include "viewer/core/frame_convert.h"
@@ -22,11 +25,13 @@ LoadedSprite spriteWith(std::int32_t width, std::int32_t height, const Bytes& rg
     return s;
 }
 
+// A frame views its pixels; those of the frames made here are kept for the whole test program.
 FrameNode frameWith(std::int32_t width, std::int32_t height, Bytes pixels) {
+    static std::deque<Bytes> kept;
     FrameNode f;
     f.width = width;
     f.height = height;
-    f.pixels = std::move(pixels);
+    f.pixels = kept.emplace_back(std::move(pixels));
     f.pixelCount = width * height;
     return f;
 }
@@ -153,3 +158,59 @@ TEST(ConvertFrame, FrameWithFewerPixelsThanItsSizeIsReadOnlyAsFarAsItGoes) {
 }
 
 }  // namespace
+
+// A display image kept from draw to draw: after each frame it is what a fresh conversion gives,
+// and only the last frame's area and the new one's are touched, never the rest of the display.
+TEST(ConvertFrameInto, KeptImageTouchesOnlyWhatTheFramesCover) {
+    const LoadedSprite s = spriteWith(64, 48, Bytes(3 * 256, 0x40));
+    struct Step {
+        const char* what;
+        std::int32_t width, height;
+        int bytesPerPixel;
+        std::size_t pitch;
+    };
+    const Step steps[] = {
+        {"first frame", 20, 10, 4, 64 * 4},       {"smaller", 5, 3, 4, 64 * 4},
+        {"wider, lower", 40, 30, 4, 64 * 4},      {"larger than the display", 80, 60, 4, 64 * 4},
+        {"empty frame", 0, 0, 4, 64 * 4},         {"after the empty one", 8, 8, 4, 64 * 4},
+        {"another pitch", 16, 16, 3, 64 * 3 + 4}, {"unknown pixel size", 16, 16, 7, 64 * 3 + 4},
+        {"one byte a pixel", 30, 20, 1, 64},
+    };
+    constexpr std::uint8_t kUntouched = 0xEE;
+    Bytes image(64 * 4 * 48, 0);
+    viewer::ConvertedArea covered;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const FrameNode frame = frameWith(
+            step.width, step.height,
+            Bytes(static_cast<std::size_t>(step.width) * static_cast<std::size_t>(step.height), 7));
+        // Bytes outside both frames' areas are marked: they must not be written.
+        const std::size_t rows = std::min<std::size_t>(48, image.size() / step.pitch);
+        const std::size_t bpp = static_cast<std::size_t>(step.bytesPerPixel);
+        const std::size_t newRows = bpp <= 4 ? std::min<std::size_t>(step.height, rows) : 0;
+        const std::size_t newBytes = std::min<std::size_t>(step.width, 64) * bpp;
+        auto inside = [](std::size_t at, std::size_t pitch, std::size_t rowCount,
+                         std::size_t bytes) {
+            return pitch != 0 && at / pitch < rowCount && at % pitch < bytes;
+        };
+        std::vector<bool> marked(image.size());
+        for (std::size_t at = 0; at < image.size(); ++at) {
+            if (!inside(at, covered.pitch, covered.rows, covered.rowBytes) &&
+                !inside(at, step.pitch, newRows, newBytes)) {
+                marked[at] = true;
+                image[at] = kUntouched;
+            }
+        }
+        viewer::convertFrameInto(image, frame, s, step.bytesPerPixel, step.pitch, covered);
+        const Bytes fresh = viewer::convertFrame(frame, s, step.bytesPerPixel, step.pitch);
+        for (std::size_t at = 0; at < image.size(); ++at) {
+            if (marked[at]) {
+                ASSERT_EQ(image[at], kUntouched) << "byte " << at << " was touched";
+                ASSERT_TRUE(at >= fresh.size() || fresh[at] == 0) << "byte " << at;
+                image[at] = 0;  // back to the contract: zero outside what was written
+            } else {
+                ASSERT_EQ(image[at], at < fresh.size() ? fresh[at] : 0) << "byte " << at;
+            }
+        }
+    }
+}

@@ -27,20 +27,21 @@ TEST(FrameBitmap, LayoutOfAPaddedFrame) {
     ASSERT_EQ(b.size(), 1078u + 32 * 3);
     EXPECT_EQ(b[0], 'B');
     EXPECT_EQ(b[1], 'M');
-    EXPECT_EQ(u32At(b, 2), 1078u + 96);  // bfSize
-    EXPECT_EQ(u32At(b, 6), 0u);          // both reserved words
-    EXPECT_EQ(u32At(b, 10), 1078u);      // bfOffBits
-    EXPECT_EQ(u32At(b, 14), 40u);        // biSize
-    EXPECT_EQ(u32At(b, 18), 30u);        // biWidth
-    EXPECT_EQ(u32At(b, 22), 3u);         // biHeight, positive
-    EXPECT_EQ(u16At(b, 26), 1u);         // biPlanes
-    EXPECT_EQ(u16At(b, 28), 8u);         // biBitCount
+    EXPECT_EQ(u32At(b, 2), 1078u + 96);                 // bfSize
+    EXPECT_EQ(u32At(b, 6), 0u);                         // both reserved words
+    EXPECT_EQ(u32At(b, 10), 1078u);                     // bfOffBits
+    EXPECT_EQ(u32At(b, 14), 40u);                       // biSize
+    EXPECT_EQ(u32At(b, 18), 30u);                       // biWidth
+    EXPECT_EQ(u32At(b, 22), 3u);                        // biHeight, positive
+    EXPECT_EQ(u16At(b, 26), 1u);                        // biPlanes
+    EXPECT_EQ(u16At(b, 28), 8u);                        // biBitCount
     for (std::size_t at : {30u, 34u, 38u, 42u, 50u}) {  // compression, image size, resolution,
-        EXPECT_EQ(u32At(b, at), 0u) << at;               // important colours
+        EXPECT_EQ(u32At(b, at), 0u) << at;              // important colours
     }
     EXPECT_EQ(u32At(b, 46), 256u);  // biClrUsed
     // Colour table: blue, green, red, 0; entries past the palette are zero.
-    EXPECT_EQ(Bytes(b.begin() + 54, b.begin() + 62), (Bytes{0x33, 0x22, 0x11, 0, 0x66, 0x55, 0x44, 0}));
+    EXPECT_EQ(Bytes(b.begin() + 54, b.begin() + 62),
+              (Bytes{0x33, 0x22, 0x11, 0, 0x66, 0x55, 0x44, 0}));
     EXPECT_EQ(Bytes(b.begin() + 62, b.begin() + 1078), Bytes(1016, 0));
     // Rows bottom-up, each followed by two zero pad bytes.
     for (std::size_t r = 0; r < 3; ++r) {
@@ -171,7 +172,7 @@ TEST(Script, KeywordLines) {
         {1, 2, "facing_upright", "indexalpha"},
         {3, 3, "oriented", "alphatest"},
         {4, 1, "vp_parallel_oriented", "additive"},
-        {5, 4, "5", "4"},      // no keyword: the number, and the line still ends
+        {5, 4, "5", "4"},  // no keyword: the number, and the line still ends
         {-1, -7, "-1", "-7"},
     };
     for (const Case& c : cases) {
@@ -224,7 +225,7 @@ TEST(SaveSequence, WritesNumberedBitmapsAndTheScriptAndRewinds) {
     EXPECT_EQ(questions.titles, (std::vector<std::string>{"Save Sequence..."}));
     EXPECT_EQ(questions.initialPaths, (std::vector<std::string>{"/earlier/choice"}));
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"fire.qc", "fire001.BMP", "fire002.BMP"}));
-    EXPECT_EQ(report.written.size(), 3u);
+    EXPECT_EQ(report.written, 3u);
     EXPECT_EQ(state.dialogPath, dir.file("fire"));
     EXPECT_EQ(state.currentFrame, std::optional<std::size_t>(0));
 
@@ -333,11 +334,10 @@ TEST(SaveSequence, ReportsEveryFileItCouldNotWrite) {
     for (const sprite::Error& e : none.failures) {
         failed.push_back(e.path);
     }
-    EXPECT_EQ(failed, (std::vector<std::string>{dir.file("missing/fire001.BMP"),
-                                                dir.file("missing/fire002.BMP"),
-                                                dir.file("missing/fire003.BMP"),
-                                                dir.file("missing/fire.qc")}));
-    EXPECT_TRUE(none.written.empty());
+    EXPECT_EQ(failed, (std::vector<std::string>{
+                          dir.file("missing/fire001.BMP"), dir.file("missing/fire002.BMP"),
+                          dir.file("missing/fire003.BMP"), dir.file("missing/fire.qc")}));
+    EXPECT_EQ(none.written, 0u);
     EXPECT_FALSE(fs::exists(dir.path() / "missing"));
 }
 
@@ -384,13 +384,88 @@ TEST(SaveSequence, NeverWritesOverItsOwnSprite) {
             ASSERT_EQ(report.failures.size(), 1u);
             EXPECT_EQ(report.failures[0].path, dir.file(c.refusedName));
             EXPECT_EQ(report.failures[0].reason, "is the sprite being exported; nothing written");
-            EXPECT_TRUE(report.written.empty());
+            EXPECT_EQ(report.written, 0u);
             EXPECT_EQ(dir.names(), before);
         } else {
-            EXPECT_EQ(report.written.size(), c.withEmptySecondFrame ? 1u : 2u);
+            EXPECT_EQ(report.written, c.withEmptySecondFrame ? 1u : 2u);
             EXPECT_TRUE(fs::exists(dir.path() / "fire001.BMP"));
         }
     }
+}
+
+// Consecutive frames without pixels are one failure, whatever their number; a lone one names
+// its file. Frames with pixels between them are written.
+TEST(WriteSequence, RunsOfFramesWithoutPixelsAreOneFailureEach) {
+    struct Case {
+        const char* kinds;  // per entry: 'f' an 8 x 8 frame, 'e' an entry of unknown kind
+        std::vector<std::string> failures;  // "<name>: reason" or the reason alone
+        std::size_t written;
+    };
+    const Case cases[] = {
+        {"e", {"s001.BMP: no pixels (an empty frame)"}, 0},
+        {"eee", {"frames 1–3 have no pixels"}, 0},
+        {"feef", {"frames 2–3 have no pixels"}, 2},
+        {"feffeeee", {"s002.BMP: no pixels (an empty frame)", "frames 5–8 have no pixels"}, 3},
+        {"fff", {}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kinds);
+        TempDir dir;
+        const std::string kinds = c.kinds;
+        SpriteBytes s(8, 8, static_cast<std::int32_t>(kinds.size()));
+        s.palette(4);
+        for (const char k : kinds) {
+            k == 'f' ? s.frame(8, 8) : s.kind(7);
+        }
+        const viewer::LoadedSprite sprite = viewer::readSprite(s.bytes()).take();
+        const std::string base = dir.file("s");
+        auto named = [&](const sprite::Error& e) {
+            return e.path.empty() ? e.reason : viewer::fileNameOf(e.path) + ": " + e.reason;
+        };
+
+        const ExportReport kept = viewer::writeSequence(sprite, base, false);
+        std::vector<std::string> failures;
+        for (const sprite::Error& e : kept.failures) {
+            failures.push_back(named(e));
+        }
+        EXPECT_EQ(failures, c.failures);
+        EXPECT_EQ(kept.failed, c.failures.size());
+        EXPECT_EQ(kept.written, c.written);
+        EXPECT_EQ(dir.names().size(), c.written);
+
+        // Given a sink, the failures go there as they happen and the report keeps none.
+        std::vector<std::string> sunk;
+        const ExportReport passed = viewer::writeSequence(
+            sprite, base, true, {}, [&](const sprite::Error& e) { sunk.push_back(named(e)); });
+        EXPECT_EQ(sunk, c.failures);
+        EXPECT_TRUE(passed.failures.empty());
+        EXPECT_EQ(passed.failed, c.failures.size());
+        EXPECT_EQ(passed.ok(), c.failures.empty());
+        // The script names every frame, those without pixels too.
+        EXPECT_EQ(viewer_test::readText(viewer::scriptName(base)),
+                  viewer::scriptText(sprite, base));
+    }
+}
+
+// The script is written in pieces; the file is still the one text.
+TEST(WriteSequence, ScriptOfManyFramesIsTheWholeText) {
+    TempDir dir;
+    constexpr std::int32_t kEntries = 50000;  // about 2 MB of script
+    SpriteBytes s(8, 8, kEntries);
+    s.palette(4);
+    for (std::int32_t i = 0; i < kEntries; ++i) {
+        s.kind(3);
+    }
+    const viewer::LoadedSprite sprite = viewer::readSprite(s.bytes()).take();
+    const std::string base = dir.file("many");
+    const ExportReport report = viewer::writeSequence(sprite, base, true);
+    ASSERT_EQ(report.failures.size(), 1u);
+    EXPECT_EQ(report.failures[0].reason, "frames 1–50000 have no pixels");
+    EXPECT_EQ(report.written, 1u);  // the script
+    const std::string script = viewer_test::readText(viewer::scriptName(base));
+    EXPECT_EQ(script, viewer::scriptText(sprite, base));
+    EXPECT_NE(script.find("$load\t\tmany50000.BMP\n$frame\t\t0   0   0   0\n\n\n"),
+              std::string::npos);
 }
 
 TEST(SaveFrame, ProposesTheSpritesNameAndWritesTheCurrentFrame) {
@@ -403,7 +478,7 @@ TEST(SaveFrame, ProposesTheSpritesNameAndWritesTheCurrentFrame) {
     EXPECT_TRUE(report.ok());
     EXPECT_EQ(questions.titles, (std::vector<std::string>{"Save Frame..."}));
     EXPECT_EQ(questions.initialPaths, (std::vector<std::string>{dir.file("fire.BMP")}));
-    EXPECT_EQ(report.written, (std::vector<std::string>{dir.file("second.BMP")}));
+    EXPECT_EQ(report.written, 1u);
     EXPECT_EQ(state.dialogPath, dir.file("second.BMP"));
     const viewer::LoadedSprite& sprite = *state.currentSprite;
     EXPECT_EQ(viewer_test::readBytes(dir.file("second.BMP")),
@@ -440,7 +515,7 @@ TEST(SaveFrame, SpriteWithoutFramesWritesNothing) {
     FakeQuestions questions;
     questions.path = dir.file("x.bmp");
     const ExportReport report = viewer::saveFrame(state, questions);
-    EXPECT_TRUE(report.written.empty());
+    EXPECT_EQ(report.written, 0u);
     EXPECT_TRUE(report.failures.empty());
     EXPECT_TRUE(dir.names().empty());
 }

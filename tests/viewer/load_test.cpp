@@ -4,22 +4,27 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "sprite_fixture.h"
+#include "support/special_files.h"
 #include "viewer/core/loaded_sprite.h"
 
 // The largest single allocation since the last reset, so that tests can show that sizes read
 // from a damaged file never turn into allocations the file could not fill.
+// The same for the sum of all allocations, which bounds what a call can hold at its peak.
 namespace {
 std::atomic<std::size_t> g_largestAllocation{0};
-}
+std::atomic<std::size_t> g_allocatedTotal{0};
+}  // namespace
 // Kept out of line: g++ 12 otherwise inlines the pair into gtest's factories and mistakes the
 // matching malloc/free for a new/free mismatch.
 [[gnu::noinline]] void* operator new(std::size_t size) {
     std::size_t seen = g_largestAllocation.load();
     while (size > seen && !g_largestAllocation.compare_exchange_weak(seen, size)) {
     }
+    g_allocatedTotal += size;
     if (void* p = std::malloc(size == 0 ? 1 : size)) {
         return p;
     }
@@ -66,8 +71,8 @@ TEST(ReadSprite, KeepsHeaderPaletteAndFramesAsRead) {
     EXPECT_EQ(second.frameKind, 0);
     EXPECT_EQ(second.group, -1);
     EXPECT_EQ(second.pixelCount, 32);
-    EXPECT_EQ(second.pixels, SpriteBytes::counting(32, 9));
-    EXPECT_EQ(sprite.frames[0].pixels, SpriteBytes::counting(128, 5));
+    EXPECT_EQ(viewer_test::bytesOf(second.pixels), SpriteBytes::counting(32, 9));
+    EXPECT_EQ(viewer_test::bytesOf(sprite.frames[0].pixels), SpriteBytes::counting(128, 5));
 }
 
 TEST(ReadSprite, DisplaySizeIsTheHeadersEvenWhenEveryFrameIsSmaller) {
@@ -89,12 +94,12 @@ TEST(ReadSprite, EmptyPaletteNoFramesAndTrailingBytesLoad) {
         EXPECT_TRUE(loaded.value().paletteEntries.empty());
         EXPECT_EQ(loaded.value().frames.size(), 1u);
     }
-    for (std::int32_t count : {0, -5}) {
-        SpriteBytes s(8, 8, count);
+    {
+        SpriteBytes s(8, 8, 0);
         s.palette(256).frame(8, 8);  // not an entry: the header asks for none
         const auto loaded = readSprite(s.bytes());
-        ASSERT_TRUE(loaded) << count;
-        EXPECT_TRUE(loaded.value().frames.empty()) << count;
+        ASSERT_TRUE(loaded);
+        EXPECT_TRUE(loaded.value().frames.empty());
     }
     {
         SpriteBytes s(8, 8, 1);
@@ -118,7 +123,7 @@ TEST(ReadSprite, UnknownKindIsAnEmptyFrameAndTheNextWordIsTheNextKind) {
     EXPECT_EQ(frames[1].height, 0);
     EXPECT_EQ(frames[1].pixelCount, 0);
     EXPECT_EQ(frames[2].width, 4);
-    EXPECT_EQ(frames[2].pixels, SpriteBytes::counting(16, 3));
+    EXPECT_EQ(viewer_test::bytesOf(frames[2].pixels), SpriteBytes::counting(16, 3));
 }
 
 TEST(ReadSprite, GroupFramesAreAppendedInFileOrderWithTheirIntervals) {
@@ -151,7 +156,7 @@ TEST(ReadSprite, GroupFramesAreAppendedInFileOrderWithTheirIntervals) {
         EXPECT_EQ(frames[i].height, expected[i].height);
         EXPECT_EQ(frames[i].group, expected[i].group);
         EXPECT_EQ(frames[i].interval, expected[i].interval);
-        EXPECT_EQ(frames[i].pixels, expected[i].pixels);
+        EXPECT_EQ(viewer_test::bytesOf(frames[i].pixels), expected[i].pixels);
         EXPECT_EQ(frames[i].frameKind, expected[i].group < 0 ? 0 : 1);
     }
     EXPECT_EQ(frames[3].originX, 0);  // -(1 / 2) truncates toward zero
@@ -275,6 +280,13 @@ TEST(ReadSprite, RefusesUntrustedSizesBeforeAllocating) {
         s.palette(4).frame(8, 8);
         cases.push_back({"huge frame count", s, "ends inside frame 2"});
     }
+    for (const std::int32_t count : {-1, INT32_MIN}) {
+        // Not an empty sprite: the data after the palette would be ignored.
+        SpriteBytes s(8, 8, count);
+        s.palette(4).frame(8, 8);
+        cases.push_back(
+            {"negative frame count", s, "bad frame count (" + std::to_string(count) + ")"});
+    }
     {
         SpriteBytes s(8, 8, 1);
         s.raw({0xFF, 0xFF}).raw(Bytes(64, 0));
@@ -318,6 +330,93 @@ TEST(ReadSprite, LargestDisplaySideLoads) {
     SpriteBytes s(viewer::kMaxDisplaySide, viewer::kMaxDisplaySide, 1);
     s.palette(4).frame(8, 8);
     EXPECT_TRUE(readSprite(s.bytes()));
+}
+
+// A short file claiming many frames: entries of unknown kind take 4 bytes each, and the frame
+// list costs about as much as the file, never a record per frame.
+TEST(ReadSprite, FramesCostWhatTheirEntriesTakeInTheFile) {
+    constexpr std::int32_t kEntries = 200000;
+    SpriteBytes s(8, 8, kEntries);
+    s.palette(256);
+    for (std::int32_t i = 0; i < kEntries; ++i) {
+        s.kind(2 + i % 1000);
+    }
+    Bytes bytes = s.bytes();
+    const std::size_t size = bytes.size();
+    const std::size_t slack = 64 * 1024;  // the palettes and the rest of the sprite
+
+    g_allocatedTotal = 0;
+    const auto copied = readSprite(std::span<const std::uint8_t>(bytes));
+    const std::size_t copyCost = g_allocatedTotal;
+    g_allocatedTotal = 0;
+    const auto kept = readSprite(std::move(bytes));
+    const std::size_t keepCost = g_allocatedTotal;
+    ASSERT_TRUE(copied) << copied.error().text();
+    ASSERT_TRUE(kept) << kept.error().text();
+    EXPECT_LE(copyCost, 2 * size + slack);  // a copy of the bytes and 4 bytes a frame
+    EXPECT_LE(keepCost, size + slack);      // 4 bytes a frame
+    for (const auto* sprite : {&copied.value(), &kept.value()}) {
+        ASSERT_EQ(sprite->frames.size(), static_cast<std::size_t>(kEntries));
+        EXPECT_EQ(sprite->frames[0].frameKind, 2);
+        EXPECT_EQ(sprite->frames[kEntries - 1].frameKind, 2 + (kEntries - 1) % 1000);
+        EXPECT_TRUE(sprite->frames[12345].empty());
+    }
+}
+
+// Frames view the bytes of their own sprite: a moved sprite keeps them, a copy has its own.
+TEST(ReadSprite, FramesOfACopyViewTheCopy) {
+    SpriteBytes s(8, 8, 2);
+    s.palette(4).frame(8, 8, 3).groupStart(1, {0.5f}).frameBody(4, 2, SpriteBytes::counting(8, 9));
+    std::optional<LoadedSprite> original = readSprite(s.bytes()).take();
+    const LoadedSprite copy = *original;
+    const LoadedSprite moved = std::move(*original);
+    original.reset();
+    for (const LoadedSprite* sprite : {&copy, &moved}) {
+        ASSERT_EQ(sprite->frames.size(), 2u);
+        EXPECT_EQ(viewer_test::bytesOf(sprite->frames[0].pixels), SpriteBytes::counting(64, 3));
+        EXPECT_EQ(viewer_test::bytesOf(sprite->frames[1].pixels), SpriteBytes::counting(8, 9));
+        EXPECT_EQ(sprite->frames[1].interval, 0.5f);
+    }
+    EXPECT_NE(copy.frames[0].pixels.data(), moved.frames[0].pixels.data());
+}
+
+// What the path names decides: a pipe loads as the file does, folders and devices are refused
+// with what they are, and a pipe of anything but a sprite is not read past its first bytes.
+TEST(LoadSprite, InputsThatAreNotRegularFiles) {
+    viewer_test::TempDir dir;
+    const Bytes bytes = SpriteBytes(8, 8, 2).palette(256).frame(8, 8, 1).frame(4, 4, 2).bytes();
+    {
+        test_support::FifoWriter pipe(dir.file("sprite.fifo"), bytes);
+        ASSERT_TRUE(pipe.made());
+        const auto loaded = viewer::loadSprite(dir.file("sprite.fifo"));
+        ASSERT_TRUE(loaded) << loaded.error().text();
+        ASSERT_EQ(loaded.value().frames.size(), 2u);
+        EXPECT_EQ(viewer_test::bytesOf(loaded.value().frames[1].pixels),
+                  SpriteBytes::counting(16, 2));
+    }
+    std::filesystem::create_directory(dir.path() / "folder");
+    std::vector<std::pair<std::string, std::string>> refused = {
+        {dir.file("folder"), "is a folder"}};
+    if (test_support::makeSocketFile(dir.file("socket"))) {
+        refused.emplace_back(dir.file("socket"), "not a regular file");
+    }
+    if (test_support::makeZeroDeviceNode(dir.file("zero"))) {
+        refused.emplace_back(dir.file("zero"), "not a regular file");
+    }
+    for (const auto& [path, reason] : refused) {
+        const auto loaded = viewer::loadSprite(path);
+        ASSERT_FALSE(loaded) << path;
+        EXPECT_EQ(loaded.error().text(), path + ": " + reason);
+    }
+
+    Bytes junk(16 << 20, 0);
+    junk[0] = 'B';
+    test_support::FifoWriter pipe(dir.file("junk.fifo"), junk);
+    ASSERT_TRUE(pipe.made());
+    const auto loaded = viewer::loadSprite(dir.file("junk.fifo"));
+    ASSERT_FALSE(loaded);
+    EXPECT_EQ(loaded.error().text(), dir.file("junk.fifo") + ": not a sprite");
+    EXPECT_LT(pipe.finish(), std::size_t{4} << 20);
 }
 
 TEST(LoadSprite, NamesTheFileInItsErrors) {

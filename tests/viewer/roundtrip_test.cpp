@@ -120,7 +120,7 @@ TEST(RoundTrip, CompiledSpritesLoadUnchangedAndRecompileToTheSameBytes) {
             EXPECT_EQ(f.height, pictures[i].height) << i;
             EXPECT_EQ(f.originX, -(pictures[i].width / 2)) << i;
             EXPECT_EQ(f.originY, pictures[i].height / 2) << i;
-            EXPECT_EQ(f.pixels, pictures[i].pixels) << i;
+            EXPECT_EQ(Bytes(f.pixels.begin(), f.pixels.end()), pictures[i].pixels) << i;
             EXPECT_LE(f.width, sprite.displayWidth);
             EXPECT_LE(f.height, sprite.displayHeight);
         }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,11 @@ struct SpriteBytes {
     }
 };
 
+// A frame's pixels (a view into its sprite) as bytes, for comparing.
+inline Bytes bytesOf(std::span<const std::uint8_t> view) {
+    return Bytes(view.begin(), view.end());
+}
+
 inline std::uint32_t u32At(const Bytes& b, std::size_t at) {
     return std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8 | std::uint32_t(b[at + 2]) << 16 |
            std::uint32_t(b[at + 3]) << 24;
@@ -109,9 +115,9 @@ inline std::uint16_t u16At(const Bytes& b, std::size_t at) {
     return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
 }
 
+using test_support::readBytes;
 using test_support::readText;
 using test_support::TempDir;
-using test_support::readBytes;
 using test_support::writeBytes;
 
 }  // namespace viewer_test

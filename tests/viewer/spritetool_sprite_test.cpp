@@ -153,6 +153,38 @@ TEST(SpritetoolExport, WritesWhatSaveSequenceWouldWrite) {
     EXPECT_FALSE(std::filesystem::exists(base + ".qc"));
 }
 
+// A short file of many 4-byte entries of unknown kind, then one real frame: info lists every
+// frame; export writes the one bitmap, says in one line which frames have no pixels, and fails.
+TEST(SpritetoolExport, ManyFramesWithoutPixelsAreOneLine) {
+    TempDir dir;
+    constexpr int kEmpty = 30000;
+    SpriteBytes s(8, 8, kEmpty + 2);
+    s.palette(256).frame(8, 8);  // a full palette: no rebuild warning for the script
+    for (int i = 0; i < kEmpty; ++i) {
+        s.kind(2);
+    }
+    s.frame(8, 8);
+    const std::string path = dir.file("many.spr");
+    viewer_test::writeBytes(path, s.bytes());
+
+    const CommandRun info = run(spritetool::runInfo, {path});
+    EXPECT_EQ(info.status, spritetool::kExitOk);
+    EXPECT_NE(info.out.find("Frame 2: empty, kind 2\n"), std::string::npos);
+    EXPECT_NE(info.out.find("Frame 30001: empty, kind 2\nFrame 30002: 8 x 8, origin -4, 4\n"),
+              std::string::npos);
+
+    std::filesystem::create_directories(dir.path() / "out");
+    const CommandRun exported = run(spritetool::runExport, {path, "-o", dir.file("out/m"), "--qc"});
+    EXPECT_EQ(exported.status, spritetool::kExitFailed);
+    EXPECT_EQ(exported.err, "spritetool: frames 2–30001 have no pixels\n");
+    EXPECT_TRUE(std::filesystem::exists(dir.file("out/m001.BMP")));
+    EXPECT_TRUE(std::filesystem::exists(dir.file("out/m30002.BMP")));
+    EXPECT_TRUE(std::filesystem::exists(dir.file("out/m.qc")));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path() / "out"),
+                            std::filesystem::directory_iterator()),
+              3);
+}
+
 TEST(SpritetoolExport, ExitCodes) {
     TempDir dir;
     const std::string path = dir.file("fire.spr");

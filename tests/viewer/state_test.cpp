@@ -16,17 +16,12 @@ using viewer_test::SpriteBytes;
 ViewerState stateWithFrames(std::size_t n, std::int32_t displayWidth = 64,
                             std::int32_t displayHeight = 64) {
     ViewerState state;
-    viewer::LoadedSprite sprite;
-    sprite.displayWidth = displayWidth;
-    sprite.displayHeight = displayHeight;
+    SpriteBytes s(displayWidth, displayHeight, static_cast<std::int32_t>(n));
+    s.palette(1);
     for (std::size_t i = 0; i < n; ++i) {
-        viewer::FrameNode f;
-        f.width = static_cast<std::int32_t>(i + 1);
-        f.height = 1;
-        f.pixels.assign(i + 1, 0);
-        sprite.frames.push_back(f);
+        s.frame(static_cast<std::int32_t>(i + 1), 1);
     }
-    state.currentSprite = std::move(sprite);
+    state.currentSprite = viewer::readSprite(s.bytes()).take();
     state.currentFrame = n == 0 ? std::nullopt : std::optional<std::size_t>(0);
     return state;
 }
@@ -35,7 +30,7 @@ ViewerState stateWithFrames(std::size_t n, std::int32_t displayWidth = 64,
 std::vector<int> draws(ViewerState& state, int count) {
     std::vector<int> shown;
     for (int i = 0; i < count; ++i) {
-        const viewer::FrameNode* f = viewer::drawAndAdvance(state);
+        const std::optional<viewer::FrameNode> f = viewer::drawAndAdvance(state);
         shown.push_back(f ? f->width : 0);
     }
     return shown;
@@ -96,14 +91,14 @@ TEST(Playback, StepAndCycleCommands) {
 
 TEST(Playback, NothingToDrawWithoutASpriteOrFrames) {
     ViewerState none;
-    EXPECT_EQ(viewer::drawAndAdvance(none), nullptr);
+    EXPECT_FALSE(viewer::drawAndAdvance(none));
     EXPECT_FALSE(viewer::stepCommand(none));
     viewer::playOnceCommand(none);  // only sets the mode
     EXPECT_TRUE(none.playOnce);
     EXPECT_EQ(none.currentFrame, std::nullopt);
 
     ViewerState empty = stateWithFrames(0);
-    EXPECT_EQ(viewer::drawAndAdvance(empty), nullptr);
+    EXPECT_FALSE(viewer::drawAndAdvance(empty));
     EXPECT_EQ(empty.currentFrame, std::nullopt);
     EXPECT_TRUE(viewer::stepFrame(empty));  // the window still repaints
     EXPECT_EQ(empty.currentFrame, std::nullopt);
@@ -281,6 +276,11 @@ TEST(OpenSprite, ReplacesTheSpriteAndForgetsItWhenTheNextFileFails) {
     viewer::openSprite(state, "");
     EXPECT_FALSE(state.currentSprite);
     EXPECT_TRUE(state.lastLoadError.empty());
+
+    // Open of a folder says what it is.
+    viewer::openSprite(state, dir.path().string());
+    EXPECT_FALSE(state.currentSprite);
+    EXPECT_EQ(state.lastLoadError, dir.path().string() + ": is a folder");
 
     viewer::openSprite(state, good);
     viewer::closeSprite(state);

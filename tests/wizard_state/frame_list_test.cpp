@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -375,6 +376,13 @@ TEST(PickBitmaps, MissingFileIsRefusedAndTheRunGoesOn) {
     EXPECT_NE(run.refused[0].reason, BitmapReason::accepted);
     EXPECT_EQ(run.refused[1].reason, BitmapReason::differentPalette);
     EXPECT_EQ(state.lastSelectionCount, 3);
+
+    // A folder picked by its name is refused as one; the run goes on.
+    std::filesystem::create_directory(dir.path() / "folder.bmp");
+    const PickRun folder = pick(state, false, {dir.file("folder.bmp"), good});
+    ASSERT_EQ(folder.refused.size(), 1u);
+    EXPECT_EQ(folder.refused[0].reason, BitmapReason::isFolder);
+    EXPECT_EQ(state.frameList, (List{good, good}));
 }
 
 TEST(PickBitmaps, BrowseEmptiesTheListFirst) {

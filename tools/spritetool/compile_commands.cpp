@@ -114,11 +114,18 @@ int runCompile(const Args& args, Streams io) {
     if (std::ranges::find(inputs, std::string()) != inputs.end()) {
         return usageError(io, "compile: an input file name is empty");
     }
-    if (!checkAll(inputs, io, false)) {
+    // The checks and the compile share one read of each file.
+    bool refused = false;
+    const sprite::Status status = compiler::checkAndCompileSprite(
+        inputs, mode, *output,
+        [&](const std::string& path, compiler::BitmapReason reason, const compiler::CheckRun& run) {
+            refused = true;
+            io.err << path << ": " << refusalText(reason, run) << '\n';
+        });
+    if (refused) {
         io.err << "spritetool: " << *output << ": not written\n";
         return kExitFailed;
     }
-    const sprite::Status status = compiler::compileSprite(inputs, mode, *output);
     if (!status) {
         io.err << status.error().text() << '\n';
         return kExitFailed;

@@ -134,12 +134,13 @@ int runExport(const Args& args, Streams io) {
         io.err << "spritetool: " << loaded.error().text() << "\n";
         return kExitFailed;
     }
-    // The same names Save sequence gives for this chosen path.
-    const viewer::ExportReport report = viewer::writeSequence(
-        loaded.value(), viewer::exportBase(*chosenPath), withScript, *spritePath);
-    for (const sprite::Error& failure : report.failures) {
-        io.err << "spritetool: " << failure.text() << "\n";
-    }
+    // The same names Save sequence gives for this chosen path. Failures are printed as they
+    // happen, not kept: a sprite may have millions of frames.
+    const viewer::ExportReport report =
+        viewer::writeSequence(loaded.value(), viewer::exportBase(*chosenPath), withScript,
+                              *spritePath, [&io](const sprite::Error& failure) {
+                                  io.err << "spritetool: " << failure.text() << "\n";
+                              });
     for (const sprite::Error& warning : report.warnings) {
         io.err << "spritetool: " << warning.text() << "\n";
     }

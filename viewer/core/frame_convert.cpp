@@ -57,22 +57,47 @@ void convertRow(std::uint8_t* out, const std::uint8_t* in, std::size_t count,
 
 }  // namespace
 
-void convertFrameInto(std::span<std::uint8_t> image, const FrameNode& frame,
-                      const LoadedSprite& sprite, int bytesPerPixel, std::size_t pitch) {
-    if (pitch == 0) {
+namespace {
+
+// Zeroes bytes [fromByte, toByte) of rows [fromRow, toRow) of an image of this pitch, never past
+// the image's end.
+void clearRows(std::span<std::uint8_t> image, std::size_t pitch, std::size_t fromRow,
+               std::size_t toRow, std::size_t fromByte, std::size_t toByte) {
+    if (pitch == 0 || fromByte >= toByte) {
         return;
     }
+    toByte = std::min(toByte, pitch);
+    toRow = std::min(toRow, image.size() / pitch);
+    for (std::size_t y = fromRow; y < toRow && fromByte < toByte; ++y) {
+        std::memset(image.data() + y * pitch + fromByte, 0, toByte - fromByte);
+    }
+}
+
+void clearArea(std::span<std::uint8_t> image, const ConvertedArea& area) {
+    clearRows(image, area.pitch, 0, area.rows, 0, area.rowBytes);
+}
+
+}  // namespace
+
+void convertFrameInto(std::span<std::uint8_t> image, const FrameNode& frame,
+                      const LoadedSprite& sprite, int bytesPerPixel, std::size_t pitch,
+                      ConvertedArea& covered) {
     // Never write past the image, whatever pitch and display size claim.
     const std::size_t rows =
-        std::min(static_cast<std::size_t>(std::max(sprite.displayHeight, 0)), image.size() / pitch);
-    const std::size_t used = rows * pitch;
-    if (used == 0) {
-        return;  // nothing to fill; the image may be an empty span without storage
-    }
+        pitch == 0 ? 0
+                   : std::min(static_cast<std::size_t>(std::max(sprite.displayHeight, 0)),
+                              image.size() / pitch);
     const bool known = bytesPerPixel >= 1 && bytesPerPixel <= 4;
-    if (!known || frame.width <= 0 || frame.height <= 0) {
-        std::memset(image.data(), 0, used);
+    if (rows == 0 || !known || frame.width <= 0 || frame.height <= 0) {
+        // Nothing to convert: the image is all zero once the last frame is gone.
+        clearArea(image, covered);
+        covered = ConvertedArea{};
         return;
+    }
+    if (covered.pitch != pitch) {
+        // Rows of another length: the last frame's bytes lie elsewhere in each row.
+        clearArea(image, covered);
+        covered = ConvertedArea{};
     }
     const auto bpp = static_cast<std::size_t>(bytesPerPixel);
     const auto frameWidth = static_cast<std::size_t>(frame.width);
@@ -94,15 +119,31 @@ void convertFrameInto(std::span<std::uint8_t> image, const FrameNode& frame,
             case 3: convertRow<3>(out, in, columns, lookup); break;
             default: convertRow<4>(out, in, columns, lookup); break;
         }
-        std::memset(out + written, 0, pitch - written);
     }
-    std::memset(image.data() + frameRows * pitch, 0, used - frameRows * pitch);
+    // What the last frame covered and this one does not: right of it, then below it.
+    clearRows(image, pitch, 0, std::min(frameRows, covered.rows), written, covered.rowBytes);
+    clearRows(image, pitch, frameRows, covered.rows, 0, covered.rowBytes);
+    covered = ConvertedArea{frameRows, written, pitch};
+}
+
+void convertFrameInto(std::span<std::uint8_t> image, const FrameNode& frame,
+                      const LoadedSprite& sprite, int bytesPerPixel, std::size_t pitch) {
+    if (pitch == 0) {
+        return;
+    }
+    // Every byte of the display's rows may hold something.
+    const std::size_t rows =
+        std::min(static_cast<std::size_t>(std::max(sprite.displayHeight, 0)), image.size() / pitch);
+    ConvertedArea whole{rows, pitch, pitch};
+    convertFrameInto(image, frame, sprite, bytesPerPixel, pitch, whole);
 }
 
 std::vector<std::uint8_t> convertFrame(const FrameNode& frame, const LoadedSprite& sprite,
                                        int bytesPerPixel, std::size_t pitch) {
-    std::vector<std::uint8_t> image(pitch * static_cast<std::size_t>(std::max(sprite.displayHeight, 0)));
-    convertFrameInto(image, frame, sprite, bytesPerPixel, pitch);
+    std::vector<std::uint8_t> image(pitch *
+                                    static_cast<std::size_t>(std::max(sprite.displayHeight, 0)));
+    ConvertedArea zero;  // a new image is all zero
+    convertFrameInto(image, frame, sprite, bytesPerPixel, pitch, zero);
     return image;
 }
 

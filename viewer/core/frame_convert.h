@@ -22,4 +22,21 @@ std::vector<std::uint8_t> convertFrame(const FrameNode& frame, const LoadedSprit
 void convertFrameInto(std::span<std::uint8_t> image, const FrameNode& frame,
                       const LoadedSprite& sprite, int bytesPerPixel, std::size_t pitch);
 
+// What a conversion wrote into an image: the first `rows` rows of `pitch` bytes, of each the
+// first rowBytes bytes. Everything else of the image is zero.
+struct ConvertedArea {
+    std::size_t rows = 0;
+    std::size_t rowBytes = 0;
+    std::size_t pitch = 0;
+};
+
+// The same for an image kept from one draw to the next: image must be zero outside `covered`
+// (what the last call on it wrote, or ConvertedArea{} for an image that is all zero), and only
+// that area and the new frame are touched, so that a conversion costs what the two frames cover
+// whatever the display size. The result is the image convertFrameInto above makes; covered
+// becomes what this call wrote.
+void convertFrameInto(std::span<std::uint8_t> image, const FrameNode& frame,
+                      const LoadedSprite& sprite, int bytesPerPixel, std::size_t pitch,
+                      ConvertedArea& covered);
+
 }  // namespace viewer

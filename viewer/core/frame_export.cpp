@@ -186,38 +186,76 @@ std::string frameBitmapName(const std::string& base, int number) {
     return base + digits + std::string(kBitmapExtension);
 }
 
-std::string scriptName(const std::string& base) { return base + std::string(kScriptExtension); }
+std::string scriptName(const std::string& base) {
+    return base + std::string(kScriptExtension);
+}
 
-std::string fileNameOf(const std::string& path) { return path.substr(fileNameStart(path)); }
+std::string fileNameOf(const std::string& path) {
+    return path.substr(fileNameStart(path));
+}
 
-std::string scriptText(const LoadedSprite& sprite, const std::string& base) {
+namespace {
+
+// Hands the script's text to emit in pieces of about 64 KiB, "\n" line ends, so that the script
+// of millions of frames is never held whole.
+template <class Emit>
+void scriptPieces(const LoadedSprite& sprite, const std::string& base, Emit&& emit) {
+    constexpr std::size_t kPiece = 1 << 16;
     const sprite::SpriteHeader& header = sprite.header;
     std::string text;
     text += "//\n// " + base + "\n//\n\n";
     text += "$spritename    " + scriptWord(fileNameOf(base)) + "\n";
     text += "$type          " +
             keywordLine(sprite::orientationName(header.orientation), header.orientation);
-    text += "$texture\t\t" +
-            keywordLine(sprite::transparencyModeName(header.transparencyMode),
-                        header.transparencyMode);
+    text += "$texture\t\t" + keywordLine(sprite::transparencyModeName(header.transparencyMode),
+                                         header.transparencyMode);
     text += scriptHeaderLines(sprite);
-    const std::vector<std::optional<float>> intervals = scriptIntervals(sprite);
+    ScriptIntervals intervals(sprite);
     for (std::size_t i = 0; i < sprite.frames.size(); ++i) {
         const FrameNode& frame = sprite.frames[i];
         text += startsGroup(sprite, i) ? "$groupstart\n" : "";
         text += "$load\t\t" +
                 scriptWord(fileNameOf(frameBitmapName(base, static_cast<int>(i + 1)))) + "\n";
         text += "$frame\t\t0   0   " + std::to_string(frame.width) + "   " +
-                std::to_string(frame.height) + frameLineEnd(sprite, i, intervals) + "\n";
+                std::to_string(frame.height) + frameLineEnd(sprite, i, intervals.next(i)) + "\n";
         text += endsGroup(sprite, i) ? "$groupend\n" : "";
+        if (text.size() >= kPiece) {
+            emit(text);
+            text.clear();
+        }
     }
     text += "\n\n";
+    emit(text);
+}
+
+// A run of frames without pixels, numbered from 1, as one failure.
+sprite::Error emptyFramesFailure(const std::string& base, int first, int last) {
+    if (first == last) {
+        return sprite::Error{frameBitmapName(base, first), "no pixels (an empty frame)"};
+    }
+    return sprite::Error{std::string(), "frames " + std::to_string(first) + "–" +
+                                            std::to_string(last) + " have no pixels"};
+}
+
+}  // namespace
+
+std::string scriptText(const LoadedSprite& sprite, const std::string& base) {
+    std::string text;
+    scriptPieces(sprite, base, [&text](const std::string& piece) { text += piece; });
     return text;
 }
 
 ExportReport writeSequence(const LoadedSprite& sprite, const std::string& base, bool withScript,
-                           const std::string& sourcePath) {
+                           const std::string& sourcePath, const FailureSink& onFailure) {
     ExportReport report;
+    auto fail = [&](const sprite::Error& error) {
+        ++report.failed;
+        if (onFailure) {
+            onFailure(error);
+        } else {
+            report.failures.push_back(error);
+        }
+    };
     // Every name is looked at before the first file is written: a sprite written over partway
     // would be lost, and the sequence with it.
     if (const std::optional<sprite::FileIdentity> source = sprite::fileIdentity(sourcePath)) {
@@ -225,14 +263,13 @@ ExportReport writeSequence(const LoadedSprite& sprite, const std::string& base, 
             if (sprite::fileIdentity(path) != source) {
                 return false;
             }
-            report.failures.push_back(
-                sprite::Error{path, "is the sprite being exported; nothing written"});
+            fail(sprite::Error{path, "is the sprite being exported; nothing written"});
             return true;
         };
         int number = 1;
         for (const FrameNode& frame : sprite.frames) {
             // A frame without pixels writes no file.
-            if (!frame.empty() && refuse(frameBitmapName(base, number))) {
+            if (!frame.pixels.empty() && refuse(frameBitmapName(base, number))) {
                 return report;
             }
             ++number;
@@ -241,31 +278,49 @@ ExportReport writeSequence(const LoadedSprite& sprite, const std::string& base, 
             return report;
         }
     }
-    auto note = [&report](const std::string& path, const sprite::Status& status) {
+    auto note = [&](const sprite::Status& status) {
         if (status) {
-            report.written.push_back(path);
+            ++report.written;
         } else {
-            report.failures.push_back(status.error());
+            fail(status.error());
         }
     };
     const std::vector<std::uint8_t> table = colourTable(sprite.paletteRgb);
     std::vector<std::uint8_t> buffer;
-    int number = 1;
+    int number = 0;
+    int emptyFrom = 0;  // first frame of the run without pixels now open, or 0
     for (const FrameNode& frame : sprite.frames) {
-        const std::string path = frameBitmapName(base, number++);
-        note(path, writeBitmapWith(buffer, path, frame.pixels, frame.width, frame.height, table));
+        ++number;
+        if (frame.pixels.empty()) {
+            if (emptyFrom == 0) {
+                emptyFrom = number;
+            }
+            continue;
+        }
+        if (emptyFrom != 0) {
+            fail(emptyFramesFailure(base, emptyFrom, number - 1));
+            emptyFrom = 0;
+        }
+        const std::string path = frameBitmapName(base, number);
+        note(writeBitmapWith(buffer, path, frame.pixels, frame.width, frame.height, table));
+    }
+    if (emptyFrom != 0) {
+        fail(emptyFramesFailure(base, emptyFrom, number));
     }
     if (withScript) {
         const std::string path = scriptName(base);
         if (const std::optional<std::string> problem = scriptNameProblem(base)) {
-            report.failures.push_back(sprite::Error{path, *problem});
+            fail(sprite::Error{path, *problem});
             return report;
         }
-        const std::string text = scriptFileText(scriptText(sprite, base));
-        const sprite::Status status = sprite::writeFileReplacing(
-            path, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()),
-                                                text.size()));
-        note(path, status);
+        sprite::AtomicFile script(path);
+        scriptPieces(sprite, base, [&script](const std::string& piece) {
+            const std::string text = scriptFileText(piece);
+            script.write(std::span<const std::uint8_t>(
+                reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+        });
+        const sprite::Status status = script.commit();
+        note(status);
         if (status) {
             for (std::string& warning : scriptRebuildNotes(sprite)) {
                 report.warnings.push_back(sprite::Error{path, std::move(warning)});
@@ -303,8 +358,9 @@ ExportReport saveFrame(ViewerState& state, ExportQuestions& questions) {
     const sprite::Status status = writeFrameBitmap(state.dialogPath, frame.pixels, frame.width,
                                                    frame.height, sprite.paletteRgb);
     if (status) {
-        report.written.push_back(state.dialogPath);
+        ++report.written;
     } else {
+        ++report.failed;
         report.failures.push_back(status.error());
     }
     return report;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -59,24 +61,31 @@ std::string fileNameOf(const std::string& path);
 // text-mode write there would give.
 std::string scriptText(const LoadedSprite& sprite, const std::string& base);
 
-// What one export left unwritten.
+// What one export wrote and left unwritten.
 struct ExportReport {
     bool cancelled = false;
-    std::vector<std::string> written;       // paths written
-    std::vector<sprite::Error> failures;    // each file that could not be written, and why
-    std::vector<sprite::Error> warnings;    // what the written script cannot rebuild as it is
-    bool ok() const { return failures.empty(); }
+    std::size_t written = 0;              // files written
+    std::size_t failed = 0;               // failures reported; a run of frames counts once
+    std::vector<sprite::Error> failures;  // each failure, unless they went to a FailureSink
+    std::vector<sprite::Error> warnings;  // what the written script cannot rebuild as it is
+    bool ok() const { return failed == 0; }
 };
 
-// Writes every frame as base001.BMP, base002.BMP, ... and, with withScript, base.qc.
-// A frame without pixels (an entry of unknown kind) has no bitmap: it is reported as a failure
-// for its name, and the script still names it with size 0 x 0. A base no script can name
-// (scriptNameProblem) gets the bitmaps and a failure for the script; a written script gets a
-// warning for each thing it cannot rebuild as the sprite has it (scriptRebuildNotes). When one of
-// the names to be written is the file at sourcePath (the sprite's own file, however spelled),
-// nothing is written and that name is the one failure.
+// Takes each failure of an export as it happens, in place of ExportReport::failures, so that an
+// export of millions of frames keeps none of them.
+using FailureSink = std::function<void(const sprite::Error&)>;
+
+// Writes every frame as base001.BMP, base002.BMP, ... and, with withScript, base.qc (written in
+// pieces, never held whole). A frame without pixels (an entry of unknown kind) has no bitmap: it
+// is reported as a failure for its name, and a run of such frames as one failure, "frames
+// 3–26214402 have no pixels"; the script still names each of them with size 0 x 0. A base no
+// script can name (scriptNameProblem) gets the bitmaps and a failure for the script; a written
+// script gets a warning for each thing it cannot rebuild as the sprite has it
+// (scriptRebuildNotes). When one of the names to be written is the file at sourcePath (the
+// sprite's own file, however spelled), nothing is written and that name is the one failure.
+// Failures go to onFailure when given, else into the report.
 ExportReport writeSequence(const LoadedSprite& sprite, const std::string& base, bool withScript,
-                           const std::string& sourcePath = {});
+                           const std::string& sourcePath = {}, const FailureSink& onFailure = {});
 
 enum class ScriptAnswer { yes, no, cancel };
 

@@ -1,8 +1,11 @@
 #include "loaded_sprite.h"
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "sprite/file_io.h"
@@ -14,90 +17,108 @@ namespace {
 using sprite::ByteReader;
 using sprite::Error;
 
-Error failure(std::string reason) { return Error{std::string(), std::move(reason)}; }
+Error failure(std::string reason) {
+    return Error{std::string(), std::move(reason)};
+}
 
-std::string frameText(std::size_t number) { return "frame " + std::to_string(number); }
+std::string frameText(std::size_t number) {
+    return "frame " + std::to_string(number);
+}
 
-// The frame list's number (from 1) of the next frame to be read.
-std::size_t nextFrameNumber(const LoadedSprite& sprite) { return sprite.frames.size() + 1; }
+std::int32_t i32At(std::span<const std::uint8_t> bytes, std::size_t at) {
+    return static_cast<std::int32_t>(std::uint32_t(bytes[at]) | std::uint32_t(bytes[at + 1]) << 8 |
+                                     std::uint32_t(bytes[at + 2]) << 16 |
+                                     std::uint32_t(bytes[at + 3]) << 24);
+}
 
-// Reads one frame head and its pixels. Every size comes from the file, so the pixel count is
-// checked against what is left before anything is allocated for it.
-std::optional<Error> readFrameBody(ByteReader& in, FrameNode& node, std::size_t number) {
+// What the walk over the frame entries meets, in file order; offsets are from the file's start.
+// The first pass only counts, the second keeps.
+struct FrameCount {
+    std::size_t frames = 0;
+    std::size_t groups = 0;
+
+    void unknownOrSingle(std::size_t) { ++frames; }
+    void group(std::int32_t, std::size_t, std::size_t) { ++groups; }
+    void groupFrame(std::size_t) { ++frames; }
+};
+
+// Checks one frame head and steps over its pixels. Every size comes from the file, so the pixel
+// count is checked against what is left.
+std::optional<Error> skipFrameBody(ByteReader& in, std::size_t number) {
     const sprite::SpriteFrame head = sprite::readFrameHead(in);
     if (!in.ok()) {
         return failure("ends inside " + frameText(number));
     }
-    if (head.width < 0 || head.height < 0) {
-        return failure("bad frame size in " + frameText(number) + " (" +
-                       std::to_string(head.width) + " x " + std::to_string(head.height) + ")");
-    }
     const std::int64_t count = std::int64_t{head.width} * std::int64_t{head.height};
-    if (count > std::int64_t{INT32_MAX}) {
+    if (head.width < 0 || head.height < 0 || count > std::int64_t{INT32_MAX}) {
         return failure("bad frame size in " + frameText(number) + " (" +
                        std::to_string(head.width) + " x " + std::to_string(head.height) + ")");
     }
-    if (static_cast<std::uint64_t>(count) > in.remaining()) {
+    if (!in.skip(static_cast<std::size_t>(count))) {
         return failure("ends inside " + frameText(number));
     }
-    const std::span<const std::uint8_t> pixels = in.bytes(static_cast<std::size_t>(count));
-    node.originX = head.originX;
-    node.originY = head.originY;
-    node.width = head.width;
-    node.height = head.height;
-    node.pixels.assign(pixels.begin(), pixels.end());
-    node.pixelCount = static_cast<std::int32_t>(count);
     return std::nullopt;
 }
 
-// A frame group: an int32 count, count float32 intervals, then count heads with their pixels and
-// no kind words between them. All of its frames go into the list, in file order.
-std::optional<Error> readFrameGroup(ByteReader& in, LoadedSprite& sprite, std::int32_t entry) {
-    const std::size_t first = nextFrameNumber(sprite);
-    const std::int32_t count = in.i32();
-    if (!in.ok()) {
-        return failure("ends inside " + frameText(first));
-    }
-    if (count < 0) {
-        return failure("bad group size in " + frameText(first) + " (" + std::to_string(count) +
-                       ")");
-    }
-    // The intervals are viewed in place, not copied, and each frame is checked as it is read, so
-    // a huge count costs nothing before the file runs out.
-    if (static_cast<std::size_t>(count) > in.remaining() / 4) {
-        return failure("ends inside " + frameText(first));
-    }
-    const std::span<const std::uint8_t> intervals = in.bytes(4 * static_cast<std::size_t>(count));
-    ByteReader intervalReader(intervals);
-    for (std::int32_t i = 0; i < count; ++i) {
-        FrameNode node;
-        node.frameKind = static_cast<std::int32_t>(sprite::FrameKind::group);
-        node.group = entry;
-        node.interval = intervalReader.f32();
-        if (auto error = readFrameBody(in, node, nextFrameNumber(sprite))) {
-            return error;
+// Walks `entries` frame entries from the reader's position and tells visit what it finds; the
+// frame numbers in the errors count from 1 in list order. A frame group is an int32 count, count
+// float32 intervals, then count heads with their pixels and no kind words between them.
+template <class Visitor>
+std::optional<Error> walkFrames(ByteReader& in, std::int32_t entries, Visitor& visit) {
+    std::size_t frames = 0;  // frames met so far
+    for (std::int32_t entry = 0; entry < entries; ++entry) {
+        const std::size_t kindAt = in.position();
+        const std::int32_t kind = in.i32();
+        if (!in.ok()) {
+            return failure("ends inside " + frameText(frames + 1));
         }
-        sprite.frames.push_back(std::move(node));
+        if (kind == static_cast<std::int32_t>(sprite::FrameKind::group)) {
+            const std::int32_t count = in.i32();
+            if (!in.ok()) {
+                return failure("ends inside " + frameText(frames + 1));
+            }
+            if (count < 0) {
+                return failure("bad group size in " + frameText(frames + 1) + " (" +
+                               std::to_string(count) + ")");
+            }
+            const std::size_t intervalsAt = in.position();
+            if (!in.skip(4 * static_cast<std::size_t>(count))) {
+                return failure("ends inside " + frameText(frames + 1));
+            }
+            if (count > 0) {
+                visit.group(entry, intervalsAt, static_cast<std::size_t>(count));
+            }
+            for (std::int32_t i = 0; i < count; ++i) {
+                visit.groupFrame(in.position());
+                if (auto error = skipFrameBody(in, ++frames)) {
+                    return error;
+                }
+            }
+        } else {
+            // A single frame has a head and pixels; an unknown kind has no known body, so the
+            // entry stays an empty frame and the next four bytes are the following entry's kind.
+            visit.unknownOrSingle(kindAt);
+            ++frames;
+            if (kind == static_cast<std::int32_t>(sprite::FrameKind::single)) {
+                if (auto error = skipFrameBody(in, frames)) {
+                    return error;
+                }
+            }
+        }
     }
     return std::nullopt;
 }
 
-}  // namespace
-
-void expandPalette(LoadedSprite& sprite) {
-    const std::size_t colours = sprite.paletteRgb.size() / 3;
-    sprite.paletteEntries.resize(4 * colours);
-    for (std::size_t i = 0; i < colours; ++i) {
-        sprite.paletteEntries[4 * i + 0] = sprite.paletteRgb[3 * i + 0];
-        sprite.paletteEntries[4 * i + 1] = sprite.paletteRgb[3 * i + 1];
-        sprite.paletteEntries[4 * i + 2] = sprite.paletteRgb[3 * i + 2];
-        sprite.paletteEntries[4 * i + 3] = kPaletteEntryFlag;
-    }
-}
-
-static sprite::Result<LoadedSprite> readAnyVersion(std::span<const std::uint8_t> bytes) {
-    ByteReader in(bytes);
+// The header, palette and frame count, and where the frame entries start.
+struct SpriteStart {
     LoadedSprite sprite;
+    std::size_t framesAt = 0;
+};
+
+sprite::Result<SpriteStart> readStart(std::span<const std::uint8_t> bytes) {
+    ByteReader in(bytes);
+    SpriteStart start;
+    LoadedSprite& sprite = start.sprite;
 
     // Bytes that do not start as "IDSP" are not a sprite, however short; a file that stops
     // inside the magic or after it is a truncated sprite.
@@ -133,67 +154,170 @@ static sprite::Result<LoadedSprite> readAnyVersion(std::span<const std::uint8_t>
     sprite.paletteRgb.assign(rgb.begin(), rgb.end());
     expandPalette(sprite);
 
-    // The count comes from the file: room is made only for the single frames the rest of the
-    // file could hold, and any further entries grow the list as they are actually read.
-    const std::int32_t entries = std::max(sprite.header.frameCount, 0);
-    sprite.frames.reserve(
-        std::min(static_cast<std::size_t>(entries), in.remaining() / sprite::kFrameRecordOverhead));
-    for (std::int32_t entry = 0; entry < entries; ++entry) {
-        const std::int32_t kind = in.i32();
-        if (!in.ok()) {
-            return failure("ends inside " + frameText(nextFrameNumber(sprite)));
-        }
-        if (kind == static_cast<std::int32_t>(sprite::FrameKind::single)) {
-            FrameNode node;
-            if (auto error = readFrameBody(in, node, nextFrameNumber(sprite))) {
-                return *error;
-            }
-            sprite.frames.push_back(std::move(node));
-        } else if (kind == static_cast<std::int32_t>(sprite::FrameKind::group)) {
-            if (auto error = readFrameGroup(in, sprite, entry)) {
-                return *error;
-            }
-        } else {
-            // An unknown kind has no known body: the entry stays an empty frame and the next
-            // four bytes are the following entry's kind.
-            FrameNode node;
-            node.frameKind = kind;
-            sprite.frames.push_back(std::move(node));
-        }
+    if (sprite.header.frameCount < 0) {
+        return failure("bad frame count (" + std::to_string(sprite.header.frameCount) + ")");
     }
-
     sprite.displayWidth = maxWidth;
     sprite.displayHeight = maxHeight;
-    return sprite;
+    start.framesAt = in.position();
+    return start;
 }
 
-sprite::Result<LoadedSprite> readSprite(std::span<const std::uint8_t> bytes) {
-    sprite::Result<LoadedSprite> loaded = readAnyVersion(bytes);
-    // Only the magic is checked before reading, so a sprite of another version that happens to
-    // fit the layout loads; one that does not (as Quake's version 1, whose header is shorter and
-    // which has no palette) fails for its version rather than for whatever byte went wrong.
-    constexpr std::size_t kVersionEnd = 8;
-    if (!loaded && bytes.size() >= kVersionEnd && loaded.error().reason != "not a sprite") {
-        ByteReader in(bytes.subspan(4, 4));
-        const std::int32_t version = in.i32();
-        if (version != sprite::kVersion) {
-            return failure("version " + std::to_string(version) +
-                           " is not supported (only version " + std::to_string(sprite::kVersion) +
-                           " is)");
+}  // namespace
+
+// Builds a FrameList in the second pass, into room the first pass measured.
+struct FrameListBuilder {
+    FrameList& list;
+
+    void unknownOrSingle(std::size_t at) {
+        list.m_offsets.push_back(static_cast<std::uint32_t>(at));
+    }
+    void group(std::int32_t entry, std::size_t intervalsAt, std::size_t count) {
+        list.m_groups.push_back({static_cast<std::uint32_t>(list.m_offsets.size()),
+                                 static_cast<std::uint32_t>(count), entry,
+                                 static_cast<std::uint32_t>(intervalsAt)});
+    }
+    void groupFrame(std::size_t at) { list.m_offsets.push_back(static_cast<std::uint32_t>(at)); }
+
+    // The two passes. bytes become the list's own, either copied from a span or moved in.
+    template <class Bytes>
+    static sprite::Result<LoadedSprite> read(Bytes&& bytes) {
+        const std::span<const std::uint8_t> view(bytes);
+        auto start = readStart(view);
+        if (!start) {
+            return start.error();
         }
+        LoadedSprite& sprite = start.value().sprite;
+        const std::int32_t entries = sprite.header.frameCount;
+
+        ByteReader counting(view);
+        counting.seek(start.value().framesAt);
+        FrameCount count;
+        if (auto error = walkFrames(counting, entries, count)) {
+            return *error;
+        }
+        // Offsets are 32-bit; a file read from disk is far smaller (sprite::kMaxWholeFileSize).
+        const std::size_t end = counting.position();
+        if (end > std::numeric_limits<std::uint32_t>::max()) {
+            return failure("too large (more than 4 GiB)");
+        }
+
+        FrameList& list = sprite.frames;
+        if constexpr (std::is_same_v<std::decay_t<Bytes>, std::vector<std::uint8_t>> &&
+                      !std::is_const_v<std::remove_reference_t<Bytes>>) {
+            list.m_bytes = std::move(bytes);
+        } else {
+            list.m_bytes.assign(view.begin(), view.begin() + static_cast<std::ptrdiff_t>(end));
+        }
+        list.m_offsets.reserve(count.frames);
+        list.m_groups.reserve(count.groups);
+        ByteReader keeping(list.m_bytes);
+        keeping.seek(start.value().framesAt);
+        FrameListBuilder builder{list};
+        walkFrames(keeping, entries, builder);
+        return std::move(sprite);
+    }
+};
+
+FrameNode FrameList::operator[](std::size_t index) const {
+    FrameNode node;
+    const std::span<const std::uint8_t> bytes(m_bytes);
+    std::size_t head = m_offsets[index];
+    // The group whose frames include index, if any: the last group starting at or before it.
+    const auto after = std::upper_bound(
+        m_groups.begin(), m_groups.end(), index,
+        [](std::size_t i, const GroupSpan& group) { return i < group.firstFrame; });
+    if (after != m_groups.begin() &&
+        index - std::prev(after)->firstFrame < std::prev(after)->count) {
+        const GroupSpan& group = *std::prev(after);
+        node.frameKind = static_cast<std::int32_t>(sprite::FrameKind::group);
+        node.group = group.entry;
+        const std::int32_t bits = i32At(bytes, group.intervals + 4 * (index - group.firstFrame));
+        std::memcpy(&node.interval, &bits, sizeof node.interval);
+    } else {
+        node.frameKind = i32At(bytes, head);
+        if (node.frameKind != static_cast<std::int32_t>(sprite::FrameKind::single)) {
+            return node;  // an entry of unknown kind: an empty frame
+        }
+        head += 4;
+    }
+    ByteReader in(bytes.subspan(head));
+    const sprite::SpriteFrame frame = sprite::readFrameHead(in);
+    node.originX = frame.originX;
+    node.originY = frame.originY;
+    node.width = frame.width;
+    node.height = frame.height;
+    const std::size_t count =
+        static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height);
+    node.pixels = bytes.subspan(head + sprite::kFrameHeadSize, count);
+    node.pixelCount = static_cast<std::int32_t>(count);
+    return node;
+}
+
+void expandPalette(LoadedSprite& sprite) {
+    const std::size_t colours = sprite.paletteRgb.size() / 3;
+    sprite.paletteEntries.resize(4 * colours);
+    for (std::size_t i = 0; i < colours; ++i) {
+        sprite.paletteEntries[4 * i + 0] = sprite.paletteRgb[3 * i + 0];
+        sprite.paletteEntries[4 * i + 1] = sprite.paletteRgb[3 * i + 1];
+        sprite.paletteEntries[4 * i + 2] = sprite.paletteRgb[3 * i + 2];
+        sprite.paletteEntries[4 * i + 3] = kPaletteEntryFlag;
+    }
+}
+
+namespace {
+
+// The version field, when the file is long enough to hold it.
+std::optional<std::int32_t> storedVersion(std::span<const std::uint8_t> bytes) {
+    constexpr std::size_t kVersionEnd = 8;
+    if (bytes.size() < kVersionEnd) {
+        return std::nullopt;
+    }
+    ByteReader in(bytes.subspan(4, 4));
+    return in.i32();
+}
+
+// Only the magic is checked before reading, so a sprite of another version that happens to fit
+// the layout loads; one that does not (as Quake's version 1, whose header is shorter and which
+// has no palette) fails for its version rather than for whatever byte went wrong.
+sprite::Result<LoadedSprite> explainVersion(sprite::Result<LoadedSprite> loaded,
+                                            std::optional<std::int32_t> version) {
+    if (!loaded && version && *version != sprite::kVersion &&
+        loaded.error().reason != "not a sprite") {
+        return failure("version " + std::to_string(*version) + " is not supported (only version " +
+                       std::to_string(sprite::kVersion) + " is)");
     }
     return loaded;
+}
+
+}  // namespace
+
+sprite::Result<LoadedSprite> readSprite(std::span<const std::uint8_t> bytes) {
+    return explainVersion(FrameListBuilder::read(bytes), storedVersion(bytes));
+}
+
+sprite::Result<LoadedSprite> readSprite(std::vector<std::uint8_t>&& bytes) {
+    const std::optional<std::int32_t> version = storedVersion(bytes);
+    return explainVersion(FrameListBuilder::read(std::move(bytes)), version);
 }
 
 sprite::Result<LoadedSprite> loadSprite(const std::string& path) {
     if (path.empty()) {
         return failure("no file given");
     }
-    auto bytes = sprite::readFile(path);
-    if (!bytes) {
-        return bytes.error();
+    sprite::InputFile in(path);
+    std::vector<std::uint8_t> bytes;
+    // Input that does not start as a sprite is refused without reading on: a pipe of anything
+    // else costs four bytes.
+    in.append(bytes, sprite::kMagicText.size());
+    if (in.ok() && bytes.size() == sprite::kMagicText.size() &&
+        !std::equal(bytes.begin(), bytes.end(), sprite::kMagicText.begin())) {
+        return Error{path, "not a sprite"};
     }
-    auto loaded = readSprite(bytes.value());
+    if (const sprite::Status read = in.appendRest(bytes); !read) {
+        return read.error();
+    }
+    auto loaded = readSprite(std::move(bytes));
     if (!loaded) {
         return Error{path, loaded.error().reason};
     }

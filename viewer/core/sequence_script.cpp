@@ -92,27 +92,23 @@ bool endsGroup(const LoadedSprite& sprite, std::size_t index) {
            (index + 1 == sprite.frames.size() || sprite.frames[index + 1].group != frame.group);
 }
 
-std::vector<std::optional<float>> scriptIntervals(const LoadedSprite& sprite) {
-    std::vector<std::optional<float>> intervals(sprite.frames.size());
-    float total = 0.0f;
-    for (std::size_t i = 0; i < sprite.frames.size(); ++i) {
-        const FrameNode& frame = sprite.frames[i];
-        if (!inGroup(frame)) {
-            continue;
-        }
-        if (startsGroup(sprite, i)) {
-            total = 0.0f;
-        }
-        intervals[i] = script::intervalFor(total, frame.interval);
-        // A frame that cannot be rebuilt leaves the stored sum as the next one's start, so that
-        // one bad frame does not spoil the rest of its group.
-        total = intervals[i] ? script::addInterval(total, *intervals[i]) : frame.interval;
+std::optional<float> ScriptIntervals::next(std::size_t index) {
+    const FrameNode& frame = m_sprite.frames[index];
+    if (!inGroup(frame)) {
+        return std::nullopt;
     }
-    return intervals;
+    if (startsGroup(m_sprite, index)) {
+        m_total = 0.0f;
+    }
+    const std::optional<float> interval = script::intervalFor(m_total, frame.interval);
+    // A frame that cannot be rebuilt leaves the stored sum as the next one's start, so that one
+    // bad frame does not spoil the rest of its group.
+    m_total = interval ? script::addInterval(m_total, *interval) : frame.interval;
+    return interval;
 }
 
 std::string frameLineEnd(const LoadedSprite& sprite, std::size_t index,
-                         const std::vector<std::optional<float>>& intervals) {
+                         std::optional<float> interval) {
     const FrameNode& frame = sprite.frames[index];
     if (!inGroup(frame) && usualOrigin(frame)) {
         return {};
@@ -120,8 +116,8 @@ std::string frameLineEnd(const LoadedSprite& sprite, std::size_t index,
     std::string text(kFieldGap);
     if (!inGroup(frame)) {
         text += script::formatFloat(script::kDefaultInterval);  // counts only inside a group
-    } else if (intervals[index]) {
-        text += script::formatFloat(*intervals[index]);
+    } else if (interval) {
+        text += script::formatFloat(*interval);
     } else {
         // No positive interval rebuilds it (the notes say so); the plain difference keeps what
         // the sprite holds readable, and the compiler refuses it.
@@ -142,14 +138,14 @@ std::vector<std::string> scriptRebuildNotes(const LoadedSprite& sprite) {
     std::vector<std::size_t> anySize;
     std::vector<std::size_t> tooLarge;
     std::vector<std::size_t> badIntervals;
-    const std::vector<std::optional<float>> intervals = scriptIntervals(sprite);
+    ScriptIntervals intervals(sprite);
     std::int32_t maxWidth = 0;
     std::int32_t maxHeight = 0;
     for (std::size_t i = 0; i < sprite.frames.size(); ++i) {
         const FrameNode& frame = sprite.frames[i];
         maxWidth = std::max(maxWidth, frame.width);
         maxHeight = std::max(maxHeight, frame.height);
-        if (inGroup(frame) && !intervals[i]) {
+        if (inGroup(frame) && !intervals.next(i)) {
             badIntervals.push_back(i);
         }
         // A frame without pixels has no bitmap; the export reports it with the bitmaps.

@@ -27,15 +27,26 @@ std::string scriptHeaderLines(const LoadedSprite& sprite);
 bool startsGroup(const LoadedSprite& sprite, std::size_t index);
 bool endsGroup(const LoadedSprite& sprite, std::size_t index);
 
-// The interval each frame gives on its $frame line, by frame index: for a frame of a group, the
-// interval whose running sum in the game's compiler gives back the stored value bit for bit;
-// none where no positive interval does (for frames outside groups, too).
-std::vector<std::optional<float>> scriptIntervals(const LoadedSprite& sprite);
+// The interval each frame gives on its $frame line, frame by frame from the first: for a frame of
+// a group, the interval whose running sum in the game's compiler gives back the stored value bit
+// for bit; none where no positive interval does (for frames outside groups, too). Only the
+// running sum is kept, so a sprite of millions of frames costs nothing more.
+class ScriptIntervals {
+public:
+    explicit ScriptIntervals(const LoadedSprite& sprite) : m_sprite(sprite) {}
+    // The interval of frames[index]; called for 0, 1, 2, ... in turn.
+    std::optional<float> next(std::size_t index);
+
+private:
+    const LoadedSprite& m_sprite;  // not owned
+    float m_total = 0.0f;
+};
 
 // What follows "$frame 0 0 W H" for one frame: nothing for a single frame with the usual origin
-// (-(W/2), H/2); else the interval, and then the origin as OX OY when it is not the usual one.
+// (-(W/2), H/2); else the interval (from ScriptIntervals), and then the origin as OX OY when it
+// is not the usual one.
 std::string frameLineEnd(const LoadedSprite& sprite, std::size_t index,
-                         const std::vector<std::optional<float>>& intervals);
+                         std::optional<float> interval);
 
 // What a script written for this sprite cannot rebuild as the sprite holds it, one text each,
 // naming the frames and what would differ: frames the game's compiler refuses for their size

@@ -59,16 +59,16 @@ void closeSprite(ViewerState& state) {
     state.currentFrame.reset();
 }
 
-const FrameNode* drawAndAdvance(ViewerState& state) {
+std::optional<FrameNode> drawAndAdvance(ViewerState& state) {
     if (!state.currentSprite) {
-        return nullptr;
+        return std::nullopt;
     }
     const std::optional<std::size_t> index = effectiveFrame(state);
     state.currentFrame = index;
     if (!index) {
-        return nullptr;
+        return std::nullopt;
     }
-    const FrameNode* shown = &state.currentSprite->frames[*index];
+    const FrameNode shown = state.currentSprite->frames[*index];
     if (state.advancing) {
         const bool atLast = *index + 1 == state.currentSprite->frames.size();
         if (!(state.playOnce && atLast)) {

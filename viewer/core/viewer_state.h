@@ -42,9 +42,10 @@ struct ViewerState {
 void openSprite(ViewerState& state, const std::string& path);
 void closeSprite(ViewerState& state);
 
-// The one place a frame is chosen for showing: returns the frame to draw now (nullptr when there
-// is nothing to draw) and moves playback on as advancing / playOnce say.
-const FrameNode* drawAndAdvance(ViewerState& state);
+// The one place a frame is chosen for showing: returns the frame to draw now (none when there
+// is nothing to draw) and moves playback on as advancing / playOnce say. The frame's pixels are a
+// view into currentSprite.
+std::optional<FrameNode> drawAndAdvance(ViewerState& state);
 
 // Moves currentFrame to the next frame (from none: the second). Returns whether the window must
 // repaint (false without a sprite).

@@ -55,6 +55,7 @@ Presentation::Presentation(ScreenFormat format) : m_format(format) {}
 
 void Presentation::prepareSpriteImage(const viewer::LoadedSprite* sprite) {
     releaseSpriteImage();
+    m_covered = viewer::ConvertedArea{};
     if (sprite == nullptr || sprite->displayWidth <= 0 || sprite->displayHeight <= 0) {
         return;
     }
@@ -94,7 +95,7 @@ void Presentation::drawFrame(const viewer::FrameNode& frame, const viewer::Loade
             std::span<std::uint8_t>(m_offscreen.bits(),
                                     static_cast<std::size_t>(m_offscreen.sizeInBytes())),
             frame, sprite, m_format.bytesPerPixel,
-            static_cast<std::size_t>(m_offscreen.bytesPerLine()));
+            static_cast<std::size_t>(m_offscreen.bytesPerLine()), m_covered);
     }
 
     const QSize scaledSize(viewer::zoomedSize(m_offscreen.width(), zoom),

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <optional>
 
+#include "viewer/core/frame_convert.h"
 #include "viewer/core/loaded_sprite.h"
 
 namespace viewer::ui {
@@ -44,6 +45,9 @@ public:
 private:
     ScreenFormat m_format;
     QImage m_offscreen;  // displayWidth x displayHeight
+    // What the last draw wrote into m_offscreen; the rest of it is zero, so a draw touches only
+    // the frames, not the whole display.
+    viewer::ConvertedArea m_covered;
     QImage m_scaled;     // trunc(displayWidth x zoom) x trunc(displayHeight x zoom)
 };
 

@@ -230,7 +230,7 @@ void ViewerWindow::playbackTick() {
     if (!m_state.currentSprite) {
         return;
     }
-    if (const viewer::FrameNode* frame = viewer::drawAndAdvance(m_state)) {
+    if (const std::optional<viewer::FrameNode> frame = viewer::drawAndAdvance(m_state)) {
         m_presentation.drawFrame(*frame, *m_state.currentSprite, m_state.zoom);
         if (m_presentation.ready()) {
             m_view->showFrame();
@@ -245,7 +245,7 @@ void ViewerWindow::paint() {
         m_view->fill(Qt::white);
         return;
     }
-    if (const viewer::FrameNode* frame = viewer::drawAndAdvance(m_state)) {
+    if (const std::optional<viewer::FrameNode> frame = viewer::drawAndAdvance(m_state)) {
         m_presentation.drawFrame(*frame, *m_state.currentSprite, m_state.zoom);
         if (m_presentation.ready()) {
             m_view->showFrame();

@@ -25,6 +25,56 @@ bool knownInfoSize(std::uint32_t size) {
            size == sprite::kBitmapV5HeaderSize;
 }
 
+// The headers and colour table are read up to here at most: far past every known header, so
+// that only a header claiming an absurd size (up to 4 GiB) is cut short, as "file too short".
+constexpr std::size_t kMaxPreludeRead = 1 << 16;
+
+// Where the colour table starts and how many entries it has, from the information header's size
+// and colours-used count. 64-bit, since the header size may be anything up to 4 GiB.
+struct TablePlace {
+    std::uint64_t offset;
+    std::size_t entries;
+};
+TablePlace tablePlace(std::uint32_t infoSize, std::uint32_t coloursUsed) {
+    // 0 colours used means 256; a count above 256 is refused later, and only 256 are compared.
+    const std::size_t entries = coloursUsed > 0 && coloursUsed < sprite::kColourTableEntries
+                                    ? coloursUsed
+                                    : sprite::kColourTableEntries;
+    const std::uint64_t offset = infoSize > sprite::kBitmapInfoHeaderSize
+                                     ? std::uint64_t{sprite::kBitmapFileHeaderSize} + infoSize
+                                     : std::uint64_t{sprite::kColourTableOffset};
+    return {offset, entries};
+}
+
+std::uint32_t u32At(std::span<const std::uint8_t> bytes, std::size_t at) {
+    return std::uint32_t(bytes[at]) | std::uint32_t(bytes[at + 1]) << 8 |
+           std::uint32_t(bytes[at + 2]) << 16 | std::uint32_t(bytes[at + 3]) << 24;
+}
+
+// Bytes of pixel data the rows of an image of this form take, after checkHeaderForm: stored
+// uncompressed rows, or for run-length data the most that a stream without no-op moves can take.
+// Each code of such a stream moves on by at least a pixel or a row in at most 4 bytes (an
+// absolute run takes at most 2 bytes a pixel, padding included), and the end mark adds 2.
+std::uint64_t pixelDataBound(const BitmapLayout& layout) {
+    const std::uint64_t w = static_cast<std::uint64_t>(layout.width);
+    const std::uint64_t rows = layout.height < 0 ? -std::int64_t{layout.height} : layout.height;
+    if (layout.compression == sprite::kCompressionRle8) {
+        return 4 * (w + 1) * (rows + 1) + 2;
+    }
+    return sprite::bitmapStride(static_cast<std::size_t>(w)) * rows;
+}
+
+BitmapReason reasonForUnopened(sprite::InputFile::Kind kind) {
+    switch (kind) {
+        case sprite::InputFile::Kind::folder:
+            return BitmapReason::isFolder;
+        case sprite::InputFile::Kind::other:
+            return BitmapReason::notRegularFile;
+        default:
+            return BitmapReason::cannotOpen;
+    }
+}
+
 // Run-length escapes: a zero count followed by one of these, or by an absolute run of 3 to 255.
 constexpr std::uint8_t kRleEndOfLine = 0;
 constexpr std::uint8_t kRleEndOfBitmap = 1;
@@ -119,6 +169,10 @@ std::string_view reasonText(BitmapReason reason) {
             return "accepted";
         case BitmapReason::cannotOpen:
             return "cannot be opened... not loading.";
+        case BitmapReason::isFolder:
+            return "is a folder... not loading.";
+        case BitmapReason::notRegularFile:
+            return "not a regular file... not loading.";
         case BitmapReason::tooShort:
             return "file too short... not loading.";
         case BitmapReason::tooLarge:
@@ -172,19 +226,12 @@ std::optional<BitmapLayout> readBitmapLayout(std::span<const std::uint8_t> file)
     if (!in.ok()) {
         return std::nullopt;
     }
-    // 0 colours used means 256; a count above 256 is refused later, and only 256 are compared.
-    if (layout.coloursUsed > 0 && layout.coloursUsed < sprite::kColourTableEntries) {
-        layout.tableEntries = layout.coloursUsed;
-    }
-    // 64-bit, since the header size may be anything up to 4 GiB.
-    const std::uint64_t tableOffset =
-        layout.infoSize > sprite::kBitmapInfoHeaderSize
-            ? std::uint64_t{sprite::kBitmapFileHeaderSize} + layout.infoSize
-            : std::uint64_t{sprite::kColourTableOffset};
-    if (file.size() < tableOffset + 4 * layout.tableEntries) {
+    const TablePlace table = tablePlace(layout.infoSize, layout.coloursUsed);
+    if (file.size() < table.offset + 4 * table.entries) {
         return std::nullopt;
     }
-    layout.tableOffset = static_cast<std::size_t>(tableOffset);
+    layout.tableOffset = static_cast<std::size_t>(table.offset);
+    layout.tableEntries = table.entries;
     return layout;
 }
 
@@ -206,7 +253,7 @@ std::uint32_t transparentColour(const ColourTable& table) {
     return red | green << 8 | blue << 16;
 }
 
-BitmapReason checkBitmap(std::span<const std::uint8_t> file, const ColourTable& reference) {
+BitmapReason checkHeaders(std::span<const std::uint8_t> file, const ColourTable& reference) {
     const std::optional<BitmapLayout> layout = readBitmapLayout(file);
     if (!layout) {
         return BitmapReason::tooShort;
@@ -229,18 +276,27 @@ BitmapReason checkBitmap(std::span<const std::uint8_t> file, const ColourTable& 
     if (*referencePalette(file) != reference) {
         return BitmapReason::differentPalette;
     }
-    const BitmapReason form = checkForm(file, *layout);
-    if (form != BitmapReason::accepted || layout->compression != sprite::kCompressionRle8) {
+    return checkHeaderForm(*layout);
+}
+
+BitmapReason checkBitmap(std::span<const std::uint8_t> file, const ColourTable& reference) {
+    const BitmapReason headers = checkHeaders(file, reference);
+    if (headers != BitmapReason::accepted) {
+        return headers;
+    }
+    const BitmapLayout layout = *readBitmapLayout(file);
+    const BitmapReason form = checkForm(file, layout);
+    if (form != BitmapReason::accepted || layout.compression != sprite::kCompressionRle8) {
         return form;
     }
     // Run-length data can only be judged by decoding it; checkForm bounds it to 256 x 256.
-    std::vector<std::uint8_t> scratch(static_cast<std::size_t>(w) *
-                                      static_cast<std::size_t>(h < 0 ? -h : h));
-    return decodePixels(file, *layout, scratch);
+    const std::size_t rows =
+        static_cast<std::size_t>(layout.height < 0 ? -layout.height : layout.height);
+    std::vector<std::uint8_t> scratch(static_cast<std::size_t>(layout.width) * rows);
+    return decodePixels(file, layout, scratch);
 }
 
-BitmapReason checkForm(std::span<const std::uint8_t> file, const BitmapLayout& layout,
-                       std::int32_t maxSide) {
+BitmapReason checkHeaderForm(const BitmapLayout& layout, std::int32_t maxSide) {
     if (!knownInfoSize(layout.infoSize)) {
         return BitmapReason::unsupportedHeader;
     }
@@ -266,14 +322,24 @@ BitmapReason checkForm(std::span<const std::uint8_t> file, const BitmapLayout& l
     if (layout.pixelOffset < layout.tableEnd()) {
         return BitmapReason::misplacedPixels;
     }
+    return BitmapReason::accepted;
+}
+
+BitmapReason checkForm(std::span<const std::uint8_t> file, const BitmapLayout& layout,
+                       std::int32_t maxSide) {
+    const BitmapReason headers = checkHeaderForm(layout, maxSide);
+    if (headers != BitmapReason::accepted) {
+        return headers;
+    }
     if (layout.pixelOffset > file.size()) {
         return BitmapReason::pixelsCutShort;
     }
     if (layout.compression == sprite::kCompressionNone) {
         // The last row's padding is not needed, so it is not demanded.
-        const std::size_t stride = sprite::bitmapStride(static_cast<std::size_t>(w));
-        const std::size_t needed =
-            stride * static_cast<std::size_t>(rows - 1) + static_cast<std::size_t>(w);
+        const auto w = static_cast<std::size_t>(layout.width);
+        const auto rows =
+            static_cast<std::size_t>(layout.height < 0 ? -layout.height : layout.height);
+        const std::size_t needed = sprite::bitmapStride(w) * (rows - 1) + w;
         if (file.size() - layout.pixelOffset < needed) {
             return BitmapReason::pixelsCutShort;
         }
@@ -335,13 +401,89 @@ BitmapReason CheckRun::check(std::span<const std::uint8_t> file) {
     return checkBitmap(file, *m_reference);
 }
 
-BitmapReason CheckRun::checkFile(const std::string& path) {
-    const sprite::Result<std::vector<std::uint8_t>> bytes = sprite::readFile(path);
-    if (!bytes) {
-        m_readFailure = bytes.error().reason;
+BitmapReason BitmapFile::open(const std::string& path) {
+    m_bytes.clear();
+    m_in.emplace(path);
+    m_error = m_in->status();
+    if (!m_in->ok()) {
+        return reasonForUnopened(m_in->kind());
+    }
+    m_in->append(m_bytes, sprite::kColourTableOffset);
+    if (m_bytes.size() == sprite::kColourTableOffset) {
+        const TablePlace table =
+            tablePlace(u32At(m_bytes, kInfoSizeField), u32At(m_bytes, kColoursUsedField));
+        const std::uint64_t end =
+            std::min<std::uint64_t>(table.offset + 4 * table.entries, kMaxPreludeRead);
+        if (end > m_bytes.size()) {
+            m_in->append(m_bytes, static_cast<std::size_t>(end - m_bytes.size()));
+        }
+    }
+    m_error = m_in->status();
+    return m_error.ok() ? BitmapReason::accepted : BitmapReason::cannotOpen;
+}
+
+BitmapReason BitmapFile::readRows() {
+    if (!m_in) {
         return BitmapReason::cannotOpen;
     }
-    return check(bytes.value());
+    const std::optional<BitmapLayout> layout = readBitmapLayout(m_bytes);
+    // A file refused by its headers alone needs no rows; the checks say why.
+    if (!m_in->ok() || !layout || checkHeaderForm(*layout) != BitmapReason::accepted) {
+        return m_error.ok() ? BitmapReason::accepted : BitmapReason::cannotOpen;
+    }
+    std::uint64_t start = layout->pixelOffset;
+    if (start > m_bytes.size()) {
+        if (!m_in->skip(start - m_bytes.size())) {
+            // The file ends before its pixel data: left to the checks.
+            m_error = m_in->status();
+            return m_error.ok() ? BitmapReason::accepted : BitmapReason::cannotOpen;
+        }
+        // The gap is not kept: the pixels follow the colour table in the kept bytes.
+        start = m_bytes.size();
+        const auto offset = static_cast<std::uint32_t>(start);
+        for (std::size_t i = 0; i < 4; ++i) {
+            m_bytes[kPixelOffsetField + i] = static_cast<std::uint8_t>(offset >> (8 * i));
+        }
+    }
+    const std::uint64_t end = start + pixelDataBound(*layout);
+    if (end > m_bytes.size()) {
+        m_in->append(m_bytes, static_cast<std::size_t>(end - m_bytes.size()));
+    }
+    m_error = m_in->status();
+    return m_error.ok() ? BitmapReason::accepted : BitmapReason::cannotOpen;
+}
+
+BitmapReason CheckRun::checkFile(const std::string& path, BitmapFile& file) {
+    m_readFailure.clear();
+    const BitmapReason opened = file.open(path);
+    if (opened != BitmapReason::accepted) {
+        if (!file.error().ok()) {
+            m_readFailure = file.error().error().reason;
+        }
+        return opened;
+    }
+    if (!m_reference) {
+        m_reference = referencePalette(file.bytes());
+        if (!m_reference) {
+            return BitmapReason::tooShort;
+        }
+    }
+    const BitmapReason headers = checkHeaders(file.bytes(), *m_reference);
+    if (headers != BitmapReason::accepted) {
+        return headers;
+    }
+    if (file.readRows() != BitmapReason::accepted) {
+        if (!file.error().ok()) {
+            m_readFailure = file.error().error().reason;
+        }
+        return BitmapReason::cannotOpen;
+    }
+    return checkBitmap(file.bytes(), *m_reference);
+}
+
+BitmapReason CheckRun::checkFile(const std::string& path) {
+    BitmapFile file;
+    return checkFile(path, file);
 }
 
 }  // namespace compiler

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "sprite/bitmap_format.h"
+#include "sprite/file_io.h"
+#include "sprite/result.h"
 
 namespace compiler {
 
@@ -23,7 +25,9 @@ enum class BitmapReason {
     accepted,
     // Refused before the four tests.
     cannotOpen,
-    tooShort,  // shorter than its headers and colour table
+    isFolder,        // the path names a folder
+    notRegularFile,  // the path names a device or socket: neither a file nor a pipe
+    tooShort,        // shorter than its headers and colour table
     // The four tests, in the order they are made.
     tooLarge,          // a side above 256 (also a top-down height below -256)
     notMultipleOf8,    // a side whose lowest three bits are not all zero
@@ -80,6 +84,11 @@ std::uint32_t transparentColour(const ColourTable& table);
 // Accepted, or the first reason to refuse the file. No side effects.
 BitmapReason checkBitmap(std::span<const std::uint8_t> file, const ColourTable& referencePalette);
 
+// The refusals checkBitmap makes from the headers and colour table alone, in the same order:
+// every test but those of the rows (pixel data cut short, damaged run lengths). file may end
+// after the colour table; a file this accepts still needs checkBitmap once its rows are read.
+BitmapReason checkHeaders(std::span<const std::uint8_t> file, const ColourTable& referencePalette);
+
 // A decoded 8-bit bitmap.
 struct Bitmap {
     std::int32_t width = 0;
@@ -96,6 +105,9 @@ struct Bitmap {
 // the multiple-of-8 and palette tests; run-length data is judged by decodePixels.
 BitmapReason checkForm(std::span<const std::uint8_t> file, const BitmapLayout& layout,
                        std::int32_t maxSide = kMaxSide);
+// The part of checkForm that needs no more than the headers: all of it but the two tests of where
+// the pixel data ends.
+BitmapReason checkHeaderForm(const BitmapLayout& layout, std::int32_t maxSide = kMaxSide);
 
 // Decodes the pixels into out (width x |height| bytes, top row first), after checkForm. Pixels
 // that run-length data skips stay 0. Nothing outside out is ever written.
@@ -106,6 +118,37 @@ BitmapReason decodePixels(std::span<const std::uint8_t> file, const BitmapLayout
 BitmapReason readBitmap(std::span<const std::uint8_t> file, Bitmap& out,
                         std::int32_t maxSide = kMaxSide);
 
+// One bitmap file read from its start as far as its format needs, never further: the headers and
+// colour table, then, only when asked, the pixel data to the end of its rows. Uncompressed rows
+// end where their size says; run-length data is read up to a bound from the image's size that
+// every stream without no-op moves fits in (4 bytes a pixel and a row, and its end mark). Rows
+// are read only for headers of a form that can be decoded (checkHeaderForm), so never more than
+// those of a 256 x 256 image. A gap
+// between the colour table and the pixel data is skipped, not kept: the pixel-offset field of
+// the kept bytes is rewritten to follow the colour table, so every function above reads bytes()
+// as it would the file. Bytes after the rows are never read, so a huge or endless input costs
+// its headers and rows and no more; regular files and pipes are read alike. One object can read
+// many files in a row and reuses its buffer.
+class BitmapFile {
+public:
+    // Opens path and reads its headers and colour table, or as much of them as the file has (a
+    // short file is left to the checks: "file too short"). Returns accepted, or cannotOpen,
+    // isFolder or notRegularFile; error() then tells the system's reason.
+    BitmapReason open(const std::string& path);
+    // Reads on to the end of the rows, after open. Returns accepted, or cannotOpen when a read
+    // fails. A file that ends early is left to the checks ("pixel data cut short").
+    BitmapReason readRows();
+
+    std::span<const std::uint8_t> bytes() const { return m_bytes; }
+    // Why the last open or read failed.
+    const sprite::Status& error() const { return m_error; }
+
+private:
+    std::optional<sprite::InputFile> m_in;
+    std::vector<std::uint8_t> m_bytes;
+    sprite::Status m_error;
+};
+
 // The checks of one run of picking files. The first file that holds a colour table fixes the
 // reference palette (whether or not it passes), unless the run starts with one, as it does when
 // files are added to a non-empty list.
@@ -115,7 +158,10 @@ public:
     explicit CheckRun(const ColourTable& reference) : m_reference(reference) {}
 
     BitmapReason check(std::span<const std::uint8_t> file);
-    // Reads the whole file; cannotOpen when it cannot be read.
+    // Opens and reads the file once into file, as far as the checks need: the rows are read only
+    // when the headers pass. cannotOpen, isFolder or notRegularFile when it cannot be read. file
+    // keeps what was read, for the caller to measure or decode.
+    BitmapReason checkFile(const std::string& path, BitmapFile& file);
     BitmapReason checkFile(const std::string& path);
     // Why the file of the last cannotOpen could not be read, as the system says it
     // ("cannot open: Permission denied").

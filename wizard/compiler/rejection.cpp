@@ -30,6 +30,10 @@ ReasonWidths widthsFor(BitmapReason reason) {
         // The refusals of damaged or unusual files, sized to their texts like the four above.
         case BitmapReason::cannotOpen:
             return {180, 190, 220, 230};
+        case BitmapReason::isFolder:
+            return {170, 180, 210, 220};
+        case BitmapReason::notRegularFile:
+            return {190, 200, 230, 240};
         case BitmapReason::accepted:
         case BitmapReason::tooShort:
             return {170, 180, 210, 220};

@@ -67,6 +67,10 @@ std::string bitmapProblem(compiler::BitmapReason reason) {
             return "accepted";
         case BitmapReason::cannotOpen:
             return "cannot be opened";
+        case BitmapReason::isFolder:
+            return "is a folder";
+        case BitmapReason::notRegularFile:
+            return "not a regular file";
         case BitmapReason::tooShort:
             return "not a complete bitmap";
         case BitmapReason::tooLarge:

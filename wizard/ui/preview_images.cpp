@@ -5,17 +5,17 @@
 #include <span>
 #include <vector>
 
-#include "sprite/file_io.h"
 #include "wizard/compiler/bitmap.h"
 
 namespace wizard::ui {
 
 std::optional<QImage> loadPreviewFrame(const std::string& path) {
-    const sprite::Result<std::vector<std::uint8_t>> bytes = sprite::readFile(path);
-    if (!bytes) {
+    compiler::BitmapFile bitmap;
+    if (bitmap.open(path) != compiler::BitmapReason::accepted ||
+        bitmap.readRows() != compiler::BitmapReason::accepted) {
         return std::nullopt;
     }
-    const std::span<const std::uint8_t> file = bytes.value();
+    const std::span<const std::uint8_t> file = bitmap.bytes();
     const std::optional<compiler::BitmapLayout> layout = compiler::readBitmapLayout(file);
     if (!layout || compiler::checkForm(file, *layout) != compiler::BitmapReason::accepted) {
         return std::nullopt;

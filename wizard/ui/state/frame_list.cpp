@@ -4,7 +4,6 @@
 #include <cctype>
 #include <utility>
 
-#include "sprite/file_io.h"
 #include "wizard/compiler/compiler.h"
 
 namespace wizard {
@@ -87,32 +86,29 @@ std::vector<PickedFile> pickBitmaps(WizardState& state, bool browse,
     const bool wasEmpty = state.frameList.empty();
 
     compiler::CheckRun run;
+    // One reader for all the files: each is read as far as its checks need, into one buffer.
+    compiler::BitmapFile bitmap;
     if (!wasEmpty) {
-        // Files added to a list are compared with its first entry's file as it is on disk now.
-        const sprite::Result<std::vector<std::uint8_t>> first =
-            sprite::readFile(state.frameList.front());
-        if (first) {
+        // Files added to a list are compared with its first entry's file as it is on disk now;
+        // only its headers and colour table are read.
+        if (bitmap.open(state.frameList.front()) == compiler::BitmapReason::accepted) {
             if (const std::optional<compiler::ColourTable> table =
-                    compiler::referencePalette(first.value())) {
+                    compiler::referencePalette(bitmap.bytes())) {
                 run = compiler::CheckRun(*table);
             }
         }
     }
 
     std::vector<PickedFile> picked;
-    std::vector<std::uint8_t> bytes;
     for (const std::string& path : chosen) {
         PickedFile file;
         file.path = path;
         const bool hadReference = run.reference().has_value();
-        const sprite::Status read = sprite::readFileInto(path, bytes);
-        file.reason = read ? run.check(bytes) : compiler::BitmapReason::cannotOpen;
-        if (read) {
-            if (const std::optional<compiler::BitmapLayout> layout =
-                    compiler::readBitmapLayout(bytes)) {
-                file.width = layout->width;
-                file.height = layout->height < 0 ? -layout->height : layout->height;
-            }
+        file.reason = run.checkFile(path, bitmap);
+        if (const std::optional<compiler::BitmapLayout> layout =
+                compiler::readBitmapLayout(bitmap.bytes())) {
+            file.width = layout->width;
+            file.height = layout->height < 0 ? -layout->height : layout->height;
         }
         if (wasEmpty && !hadReference && run.reference()) {
             state.transparentColour = compiler::transparentColour(*run.reference());

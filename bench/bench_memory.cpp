@@ -1,0 +1,201 @@
+// Peak resident size of spritetool on hostile inputs, each run as a child process and measured by
+// the kernel (wait4's ru_maxrss), with its wall time:
+//   info and export of a 100 MiB sprite of 4-byte entries of unknown kind (26 million frames):
+//     at most twice the file's size plus 64 MiB
+//   check of a 5 GiB sparse bitmap: at most 64 MiB
+// Also shown, not targeted: compile of 999 frames of 32 x 32, of 256 of 256 x 256 and of 1100 of
+// 256 x 256 (more than the 64 MiB of frame records held in memory: the rest is spilled).
+// The child's figure includes what this program had resident when it started the child (printed
+// first), so the inputs are written in pieces, never held whole.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench_support.h"
+#include "sprite/byte_io.h"
+#include "sprite/sprite_format.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using bench::Bytes;
+
+constexpr double kMiB = 1024.0 * 1024.0;
+
+struct ChildRun {
+    int status = -1;
+    double peakMiB = 0;
+    double seconds = 0;
+};
+
+// Runs spritetool with args, its output to /dev/null.
+ChildRun runTool(const std::vector<std::string>& args) {
+    std::vector<std::string> all = {SPRITETOOL_PATH};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    ChildRun run;
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return run;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
+    return run;
+}
+
+double ownPeakMiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// A sprite of 4-byte entries of unknown kind (kinds 2 to 9), size bytes in all, written in pieces.
+bool writeUnknownKindSprite(const std::string& path, std::size_t size) {
+    const std::size_t entries = (size - sprite::kFirstFrameOffset) / 4;
+    Bytes piece;
+    sprite::ByteWriter w(piece);
+    sprite::SpriteHeader header;
+    header.maxWidth = 64;
+    header.maxHeight = 64;
+    header.frameCount = static_cast<std::int32_t>(entries);
+    sprite::writeHeader(w, header);
+    w.i16(256);
+    w.zeros(3 * 256);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    for (std::size_t i = 0; i < entries; ++i) {
+        w.i32(static_cast<std::int32_t>(2 + i % 8));
+        if (piece.size() >= (1u << 20)) {
+            out.write(reinterpret_cast<const char*>(piece.data()),
+                      static_cast<std::streamsize>(piece.size()));
+            piece.clear();
+        }
+    }
+    out.write(reinterpret_cast<const char*>(piece.data()),
+              static_cast<std::streamsize>(piece.size()));
+    return static_cast<bool>(out);
+}
+
+// A bitmap of side x side, bitsPerPixel as given, followed by holes up to size bytes.
+void writeSparseBitmap(const std::string& path, int side, std::uint16_t bitsPerPixel,
+                       std::uintmax_t size) {
+    Bytes bmp = bench::makeBitmap(side, 1);
+    bmp[28] = static_cast<std::uint8_t>(bitsPerPixel);
+    bmp[29] = static_cast<std::uint8_t>(bitsPerPixel >> 8);
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bmp.data()),
+                  static_cast<std::streamsize>(bmp.size()));
+    }
+    fs::resize_file(path, size);
+}
+
+bool report(const char* what, const ChildRun& run, int expectedStatus, double targetMiB) {
+    const bool statusOk = run.status == expectedStatus;
+    const bool met = targetMiB <= 0 || run.peakMiB <= targetMiB;
+    std::printf("%-44s peak %7.1f MiB  %7.2f s  exit %d", what, run.peakMiB, run.seconds,
+                run.status);
+    if (targetMiB > 0) {
+        std::printf("  (target <= %.0f MiB) %s", targetMiB, met ? "ok" : "OVER");
+    }
+    std::printf("%s\n", statusOk ? "" : "  UNEXPECTED EXIT STATUS");
+    return statusOk;
+}
+
+}  // namespace
+
+int main() {
+    const fs::path dir =
+        fs::temp_directory_path() / ("bench-memory-" + std::to_string(std::random_device()()));
+    fs::create_directories(dir / "out");
+    bool ok = true;
+
+    const std::size_t spriteSize = std::size_t{100} << 20;
+    const std::string spritePath = (dir / "entries.spr").string();
+    if (!writeUnknownKindSprite(spritePath, spriteSize)) {
+        std::fprintf(stderr, "cannot write %s\n", spritePath.c_str());
+        return 1;
+    }
+    const std::uintmax_t fiveGiB = std::uintmax_t{5} << 30;
+    const std::string bits24 = (dir / "sparse24.bmp").string();
+    const std::string bits8 = (dir / "sparse8.bmp").string();
+    writeSparseBitmap(bits24, 256, 24, fiveGiB);
+    writeSparseBitmap(bits8, 256, 8, fiveGiB);
+
+    std::printf("this program's own peak when starting the children: %.1f MiB\n", ownPeakMiB());
+    const double spriteTarget = 2.0 * static_cast<double>(spriteSize) / kMiB + 64;
+    std::printf("sprite: %.0f MiB, %zu entries of 4 bytes\n", spriteSize / kMiB,
+                (spriteSize - sprite::kFirstFrameOffset) / 4);
+    ok = report("info", runTool({"info", spritePath}), 0, spriteTarget) && ok;
+    const std::string base = (dir / "out" / "e").string();
+    ok = report("export (no pixels: exit 1)", runTool({"export", spritePath, "-o", base}), 1,
+                spriteTarget) &&
+         ok;
+    ok = report("export --qc (a 1.1 GB script)",
+                runTool({"export", spritePath, "-o", base, "--qc"}), 1, spriteTarget) &&
+         ok;
+    fs::remove_all(dir / "out");
+    fs::remove(spritePath);
+
+    std::printf("bitmaps: 256 x 256 headers and rows, then holes to 5 GiB\n");
+    ok = report("check, 24 bits (not 256 colors)", runTool({"check", bits24}), 1, 64) && ok;
+    ok = report("check, 8 bits (accepted)", runTool({"check", bits8}), 0, 64) && ok;
+    fs::remove(bits24);
+    fs::remove(bits8);
+
+    struct Compile {
+        const char* what;
+        int frames;
+        int side;
+    };
+    const Compile compiles[] = {
+        {"compile 999 frames of 32 x 32", 999, 32},
+        {"compile 256 frames of 256 x 256", 256, 256},
+        {"compile 1100 frames of 256 x 256 (spills)", 1100, 256},
+    };
+    for (const Compile& c : compiles) {
+        std::vector<std::string> args = {"compile", "-o", (dir / "out.spr").string()};
+        for (int i = 0; i < c.frames; ++i) {
+            const Bytes bmp = bench::makeBitmap(c.side, i);
+            std::string name = std::to_string(i);
+            name += ".bmp";
+            args.push_back((dir / name).string());
+            std::ofstream(args.back(), std::ios::binary)
+                .write(reinterpret_cast<const char*>(bmp.data()),
+                       static_cast<std::streamsize>(bmp.size()));
+        }
+        ok = report(c.what, runTool(args), 0, 0) && ok;
+        for (std::size_t i = 3; i < args.size(); ++i) {
+            fs::remove(args[i]);
+        }
+    }
+    fs::remove_all(dir);
+    return ok ? 0 : 1;
+}
