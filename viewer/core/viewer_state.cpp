@@ -214,4 +214,38 @@ SpriteInformation spriteInformation(const ViewerState& state) {
             std::to_string(header.frameCount), modeDisplayName(header.transparencyMode)};
 }
 
+std::string zoomText(float zoom) {
+    if (zoom >= 1.0f) {
+        return std::to_string(static_cast<long>(zoom));
+    }
+    return "1/" + std::to_string(static_cast<long>(1.0f / zoom));
+}
+
+std::string statusText(const ViewerState& state, std::optional<std::size_t> shownFrame) {
+    if (!state.currentSprite) {
+        return "No file open";
+    }
+    static constexpr const char* kSeparator = " \u00b7 ";
+    static constexpr const char* kTimes = " \u00d7 ";
+    const LoadedSprite& sprite = *state.currentSprite;
+    std::string text;
+    std::int32_t width = sprite.displayWidth;
+    std::int32_t height = sprite.displayHeight;
+    if (sprite.frames.empty()) {
+        text = "No frames";
+    } else {
+        std::size_t index = shownFrame.value_or(state.currentFrame.value_or(0));
+        if (index >= sprite.frames.size()) {
+            index = 0;
+        }
+        width = sprite.frames[index].width;
+        height = sprite.frames[index].height;
+        text = "Frame " + std::to_string(index + 1) + " of " + std::to_string(sprite.frames.size());
+    }
+    text += kSeparator + std::to_string(width) + kTimes + std::to_string(height);
+    text += kSeparator + ("zoom " + zoomText(state.zoom));
+    text += kSeparator + modeDisplayName(sprite.header.transparencyMode);
+    return text;
+}
+
 }  // namespace viewer

@@ -96,4 +96,13 @@ SpriteInformation spriteInformation(const ViewerState& state);
 // "Normal", "Additive", "Indexed Alpha", "Alpha Test", or "Unknown (N)".
 std::string modeDisplayName(std::int32_t transparencyMode);
 
+// The zoom as a user reads it: "4", "1", "1/16".
+std::string zoomText(float zoom);
+
+// The status bar's line, UTF-8: "Frame 3 of 12 · 64 × 64 · zoom 4 · Additive" for the frame
+// on screen (an index into the frames; none: the frame the next draw shows) with that frame's
+// size; "No frames" and the display size for a sprite without frames; "No file open" without a
+// sprite.
+std::string statusText(const ViewerState& state, std::optional<std::size_t> shownFrame);
+
 }  // namespace viewer
