@@ -171,8 +171,10 @@ TEST(ViewerDialogs, SaveSequenceThroughTheRealDialogs) {
         sprite.palette[index] = {static_cast<std::uint8_t>(60 * index), 0, 0};
         sprite.frames.push_back(FixtureFrame::solid(8, 8, index));
     }
-    ViewerWindow window(
-        ViewerOptions{sprite.writeTo(dir, QStringLiteral("fire.spr")), nullptr, {}});
+    ViewerWindow window(ViewerOptions{sprite.writeTo(dir, QStringLiteral("fire.spr")),
+                                      nullptr,
+                                      {},
+                                      dir.filePath(QStringLiteral("Lumetra.ini"))});
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 

@@ -78,7 +78,8 @@ protected:
     // A shown window on the sprite at path (none: no file). With stopTimer the test makes every
     // tick itself.
     ViewerWindow& show(const std::string& path, ScreenFormat screen = {}, bool stopTimer = true) {
-        m_window = std::make_unique<ViewerWindow>(ViewerOptions{path, &m_services, screen});
+        m_window = std::make_unique<ViewerWindow>(
+            ViewerOptions{path, &m_services, screen, settingsFile()});
         if (stopTimer) {
             m_window->playbackTimer()->stop();
         }
@@ -108,6 +109,9 @@ protected:
     }
 
     QSize outerSize() const { return m_window->frameGeometry().size(); }
+
+    // Each test's own settings file, so that runs share nothing but what a test makes them share.
+    QString settingsFile() const { return m_dir.filePath(QStringLiteral("Lumetra.ini")); }
 
     QTemporaryDir m_dir;
     FakeServices m_services;
@@ -260,9 +264,15 @@ TEST_F(ViewerWindowTest, WithoutASpriteTheWindowStays250By100AtEveryZoom) {
 
 TEST_F(ViewerWindowTest, MenuHasItsTextsAndCommandIdsInOrder) {
     show("");
+    enum Kind {
+        plain,    // never greyed, no check mark
+        check,    // the viewer's own on/off items, off at first
+        submenu,  // the viewer's own submenus
+    };
     struct Item {
         QString text;  // empty: a separator
         int id;
+        Kind kind = plain;
     };
     struct PopUp {
         QString title;
@@ -273,6 +283,7 @@ TEST_F(ViewerWindowTest, MenuHasItsTextsAndCommandIdsInOrder) {
          {{QStringLiteral("&Open\tCtrl-O"), 32778},
           {QStringLiteral("&Save BMP\tCtrl-S"), 32779},
           {QStringLiteral("Sa&ve sequence\tCtrl-Shift-S"), 32781},
+          {QStringLiteral("&Recent files"), 0, submenu},
           {QString(), 0},
           {QStringLiteral("E&xit\t<Esc>"), 105}}},
         {QStringLiteral("&View"),
@@ -284,7 +295,11 @@ TEST_F(ViewerWindowTest, MenuHasItsTextsAndCommandIdsInOrder) {
           {QStringLiteral("&Cycle Frames\t<Enter>"), 32774},
           {QStringLiteral("S&peed\tCtrl-P"), 32772},
           {QString(), 0},
-          {QStringLiteral("Sprite &Information\tCtrl-I"), 32782}}},
+          {QStringLiteral("Sprite &Information\tCtrl-I"), 32782},
+          {QString(), 0},
+          {QStringLiteral("&Game look\tCtrl-G"), 32783, check},
+          {QStringLiteral("&Background\tCtrl-B"), 0, submenu},
+          {QStringLiteral("S&tatus bar"), 32788, check}}},
         {QStringLiteral("&Help"), {{QStringLiteral("&About ..."), 104}}},
     };
 
@@ -308,9 +323,14 @@ TEST_F(ViewerWindowTest, MenuHasItsTextsAndCommandIdsInOrder) {
                 continue;
             }
             EXPECT_EQ(action->text(), want.text);
+            if (want.kind == submenu) {
+                EXPECT_NE(action->menu(), nullptr);
+                continue;
+            }
             EXPECT_EQ(action->data().toInt(), want.id);
             EXPECT_TRUE(action->isEnabled());
-            EXPECT_FALSE(action->isCheckable());
+            EXPECT_EQ(action->isCheckable(), want.kind == check);
+            EXPECT_FALSE(action->isChecked());
             // Choosing the item runs its command; its dialog, if any, is closed as it comes.
             started.clear();
             if (want.id != 105) {
@@ -322,6 +342,23 @@ TEST_F(ViewerWindowTest, MenuHasItsTextsAndCommandIdsInOrder) {
             }
         }
     }
+
+    // Without any sprite opened yet the recent files are empty and greyed; the backgrounds are
+    // a choice of one, black at first.
+    auto* recent = m_window->findChild<QMenu*>(QStringLiteral("recentFiles"));
+    ASSERT_NE(recent, nullptr);
+    EXPECT_TRUE(recent->actions().isEmpty());
+    EXPECT_FALSE(recent->menuAction()->isEnabled());
+    auto* backgrounds = m_window->findChild<QMenu*>(QStringLiteral("backgrounds"));
+    ASSERT_NE(backgrounds, nullptr);
+    QStringList texts;
+    for (QAction* action : backgrounds->actions()) {
+        texts.append(action->text());
+        EXPECT_TRUE(action->isCheckable());
+        EXPECT_EQ(action->isChecked(), action->text() == QStringLiteral("&Black"));
+    }
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("&Black"), QStringLiteral("&Grey 128"),
+                                  QStringLiteral("&Checkerboard")}));
 }
 
 TEST_F(ViewerWindowTest, EachKeyRunsExactlyItsCommand) {
