@@ -104,6 +104,9 @@ constexpr std::array<BackdropItem, 3> kBackdropItems = {{
 
 const std::string kOpenCaption = "Open...";
 
+// Pixels a recent file's path may take in its menu.
+constexpr int kRecentItemWidth = 480;
+
 }  // namespace
 
 ViewerWindow::ViewerWindow(ViewerOptions options, QWidget* parent)
@@ -131,6 +134,8 @@ ViewerWindow::ViewerWindow(ViewerOptions options, QWidget* parent)
     m_view->setFocus();
     m_statusText->setObjectName(QStringLiteral("statusText"));
     m_statusText->setTextFormat(Qt::PlainText);
+    // The line never asks the fixed-size window for more width; a long one is cut at the edge.
+    m_statusText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     statusBar()->setSizeGripEnabled(false);  // the window has a fixed size
     statusBar()->addWidget(m_statusText, 1);
     buildMenu();
@@ -189,6 +194,7 @@ void ViewerWindow::buildMenu() {
                 case ItemKind::recentFiles:
                     m_recentMenu = menu->addMenu(QString::fromLatin1(item.text));
                     m_recentMenu->setObjectName(QStringLiteral("recentFiles"));
+                    m_recentMenu->setToolTipsVisible(true);
                     rebuildRecentMenu();
                     break;
                 case ItemKind::backdrops: {
@@ -213,10 +219,13 @@ void ViewerWindow::rebuildRecentMenu() {
     m_recentMenu->clear();
     for (std::size_t i = 0; i < m_settings.recentFiles.size(); ++i) {
         const std::string path = m_settings.recentFiles[i];
-        QString shown = fromLocal(path);
+        // A long path loses its middle; the whole of it is the item's tooltip.
+        QString shown = m_recentMenu->fontMetrics().elidedText(fromLocal(path), Qt::ElideMiddle,
+                                                               kRecentItemWidth);
         shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
         QAction* action = m_recentMenu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(shown));
         action->setObjectName(QStringLiteral("recent%1").arg(i + 1));
+        action->setToolTip(fromLocal(path));
         // After the menu has closed: the open may rebuild this very menu and show a message.
         connect(action, &QAction::triggered, this, [this, path] {
             QMetaObject::invokeMethod(
