@@ -251,7 +251,7 @@ TEST_F(ViewerSessionTest, ABigSpriteOnASmallScreenIsCutToItAndScrolls) {
     const QPoint at = view->scrollPosition() + QPoint(10, 10);
     EXPECT_EQ(shownAt({10, 10}), colourOfSpritePixel(at.x() / 4, at.y() / 4));
 
-    // Back below the cut nothing is left of it: the Part's size, no bars, from the corner the cut
+    // Back below the cut nothing is left of it: the usual size, no bars, from the corner the cut
     // window had.
     const QPoint corner = m_window->frameGeometry().topLeft();
     key('-');
@@ -336,7 +336,7 @@ TEST_F(ViewerSessionTest, StatusBarSaysWhereYouAreAndAddsItsHeight) {
     sprite.frames.push_back(FixtureFrame::solid(100, 50, 4));
     const std::string path = sprite.writeTo(m_dir, QStringLiteral("fire.spr"));
     show(path);
-    // Off at first: the Part's sizes hold.
+    // Off at first: the usual sizes hold.
     EXPECT_FALSE(m_window->statusBar()->isVisible());
     EXPECT_EQ(outerSize(), QSize(250, 114));
 
@@ -372,7 +372,7 @@ TEST_F(ViewerSessionTest, StatusBarSaysWhereYouAreAndAddsItsHeight) {
     show(path);
     EXPECT_TRUE(m_window->statusBar()->isVisible());
     EXPECT_EQ(outerSize(), QSize(250, 114 + extra));
-    // And off again is the Part's size.
+    // And off again is the usual size.
     action(Command::statusBar)->trigger();
     settle();
     EXPECT_FALSE(m_window->statusBar()->isVisible());
