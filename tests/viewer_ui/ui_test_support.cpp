@@ -83,8 +83,9 @@ QRgb rgbOf(const Rgb& colour) {
     return qRgb(colour[0], colour[1], colour[2]);
 }
 
-std::optional<std::string> FakeServices::askOpenPath() {
+std::optional<std::string> FakeServices::askOpenPath(const std::string& folder) {
     ++openQuestions;
+    openFolders.push_back(folder);
     if (openAnswers.empty()) {
         return std::nullopt;
     }
@@ -116,6 +117,10 @@ viewer::ScriptAnswer FakeServices::askScript() {
 
 void FakeServices::showMessage(const std::string& caption, const std::string& text) {
     messages.push_back({caption, text});
+}
+
+QRect FakeServices::availableScreenArea(const QWidget&) {
+    return screenArea;
 }
 
 void whenModalWidget(std::function<bool(QWidget*)> matches, std::function<void(QWidget*)> action,

@@ -51,13 +51,16 @@ QRgb rgbOf(const Rgb& colour);
 // was asked. An empty queue answers cancel.
 class FakeServices final : public PlatformServices {
 public:
-    std::optional<std::string> askOpenPath() override;
+    std::optional<std::string> askOpenPath(const std::string& folder) override;
     std::optional<std::string> askSavePath(const std::string& title,
                                            const std::string& initialPath) override;
     viewer::ScriptAnswer askScript() override;
     void showMessage(const std::string& caption, const std::string& text) override;
+    QRect availableScreenArea(const QWidget& window) override;
 
     std::deque<std::string> openAnswers;
+    // The screen the window is on: roomy, so that only tests that shrink it see windows cut.
+    QRect screenArea{0, 0, 4000, 3000};
     std::deque<std::string> saveAnswers;
     std::deque<viewer::ScriptAnswer> scriptAnswers;
 
@@ -67,6 +70,7 @@ public:
     };
     std::vector<SaveQuestion> saveQuestions;
     int openQuestions = 0;
+    std::vector<std::string> openFolders;  // where each Open dialog was to start
     int scriptQuestions = 0;
     struct Message {
         std::string caption;

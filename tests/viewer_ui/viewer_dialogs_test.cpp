@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QClipboard>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -58,6 +61,61 @@ TEST(ViewerDialogs, AboutBoxShowsTheVersionAndTheIcon) {
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
 }
 
+TEST(ViewerDialogs, TitlesAndFixedTextsSayWhatTheyShould) {
+    struct Box {
+        const char* name;
+        std::function<std::unique_ptr<QDialog>()> make;
+        QString title;
+        QStringList texts;  // every text item, button and field as it opens, in any order
+    };
+    const std::vector<Box> boxes = {
+        {"About",
+         [] { return std::make_unique<AboutDialog>(); },
+         QStringLiteral("About the Lumetra"),
+         {QStringLiteral("Lumetra Version 1.05, a sprite viewer"),
+          QStringLiteral("Copyright (C) 2001 Emberline"), QStringLiteral("www.emberline.example"),
+          QStringLiteral("If you are happy with this product, and are in a particularly generous "
+                         "mood, send donations to:"),
+          QStringLiteral("Emberline"), QStringLiteral("1 Example Street"),
+          QStringLiteral("Example Town"), QStringLiteral("donations@emberline.example"),
+          QStringLiteral("(Well, it's worth a shot...)"), QStringLiteral("OK")}},
+        {"Display speed",
+         [] { return std::make_unique<SpeedDialog>(10); },
+         QStringLiteral("Display speed"),
+         {QStringLiteral("Frames per Second:"), QStringLiteral("10"), QStringLiteral("OK")}},
+        {"Sprite Information",
+         [] { return std::make_unique<SpriteInformationDialog>(); },
+         QStringLiteral("Sprite Information..."),
+         {QStringLiteral("Sprite name:"), QStringLiteral("Bounding radius:"),
+          QStringLiteral("Maximum size:"), QStringLiteral("Total frames:"),
+          QStringLiteral("Transparency mode:"), QStringLiteral("<Sprite name>"),
+          QStringLiteral("<Bounding radius>"), QStringLiteral("<Maximum size, \"X x Y\">"),
+          QStringLiteral("<Total frames>"), QStringLiteral("<Type>"), QStringLiteral("OK")}},
+    };
+    for (const Box& box : boxes) {
+        SCOPED_TRACE(box.name);
+        const std::unique_ptr<QDialog> dialog = box.make();
+        EXPECT_EQ(dialog->windowTitle(), box.title);
+        QStringList shown;
+        for (QLabel* label : dialog->findChildren<QLabel*>()) {
+            if (!label->text().isEmpty()) {  // the icon has none
+                shown.append(label->text());
+            }
+        }
+        for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+            shown.append(button->text());
+        }
+        for (QLineEdit* field : dialog->findChildren<QLineEdit*>()) {
+            auto* path = qobject_cast<PathField*>(field);
+            shown.append(path != nullptr ? path->path() : field->text());
+        }
+        QStringList expected = box.texts;
+        shown.sort();
+        expected.sort();
+        EXPECT_EQ(shown, expected);
+    }
+}
+
 TEST(ViewerDialogs, FixedTextsAreNotCutInAnyBox) {
     AboutDialog about;
     SpeedDialog speed(10);
@@ -87,6 +145,63 @@ TEST(ViewerDialogs, SpeedFieldTakesDigitsOnly) {
     // Enter is OK.
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+TEST(ViewerDialogs, SpeedFieldShowsTheLargestNumberItTakesWhole) {
+    SpeedDialog dialog(10);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("item1000"));
+    ASSERT_NE(field, nullptr);
+    // Ten digits are taken, enough for the largest rate; more are not.
+    field->clear();
+    QTest::keyClicks(field, QStringLiteral("999999999999"));
+    EXPECT_EQ(field->text(), QString(kSpeedDigits, QLatin1Char('9')));
+    // With the cursor after the last digit the field has not scrolled: the first digit is still
+    // at its left edge.
+    field->setCursorPosition(kSpeedDigits);
+    field->grab();  // the field lays its text out as it paints
+    EXPECT_EQ(field->cursorPositionAt(QPoint(3, field->height() / 2)), 0);
+    EXPECT_GE(lineEditTextRoom(*field, field->width()),
+              field->fontMetrics().horizontalAdvance(field->text()));
+    EXPECT_TRUE(dialog.rect().contains(field->geometry()));
+}
+
+TEST(ViewerDialogs, SpriteNameShortensALongPathInTheMiddleAndGivesItWhole) {
+    const QString longPath = QStringLiteral("/home/artist/") + QString(96, QLatin1Char('f')) +
+                             QStringLiteral("_sprites_folder/effects/fire.spr");
+    ASSERT_GE(longPath.size(), 128);
+    SpriteInformationDialog dialog;
+    dialog.fill({QFile::encodeName(longPath).toStdString(), "45.255", "64 x 64", "12", "Additive"});
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    auto* field = dialog.findChild<PathField*>(QStringLiteral("item1001"));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->path(), longPath);
+    EXPECT_EQ(field->toolTip(), longPath);
+    // Its beginning and its file name, with the middle left out, in the room there is.
+    const QString shown = field->text();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("/home/artist/ff"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("/effects/fire.spr"))) << shown.toStdString();
+    EXPECT_LE(field->fontMetrics().horizontalAdvance(shown),
+              lineEditTextRoom(*field, field->width()));
+    // OK keeps the focus when the box opens.
+    EXPECT_EQ(dialog.focusWidget(), dialog.findChild<QPushButton*>(QStringLiteral("item1")));
+
+    // A click puts the whole path in the field, to be selected and copied.
+    QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(5, field->height() / 2));
+    EXPECT_TRUE(field->hasFocus());
+    EXPECT_EQ(field->text(), longPath);
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), longPath);
+    // Leaving it shortens it again; a short path is shown whole.
+    dialog.findChild<QPushButton*>(QStringLiteral("item1"))->setFocus();
+    EXPECT_EQ(field->text(), shown);
+    field->setPath(QStringLiteral("/tmp/fire.spr"));
+    EXPECT_EQ(field->text(), QStringLiteral("/tmp/fire.spr"));
 }
 
 TEST(ViewerDialogs, OpenDialogListsSpritesInEitherCase) {
@@ -171,8 +286,10 @@ TEST(ViewerDialogs, SaveSequenceThroughTheRealDialogs) {
         sprite.palette[index] = {static_cast<std::uint8_t>(60 * index), 0, 0};
         sprite.frames.push_back(FixtureFrame::solid(8, 8, index));
     }
-    ViewerWindow window(
-        ViewerOptions{sprite.writeTo(dir, QStringLiteral("fire.spr")), nullptr, {}});
+    ViewerWindow window(ViewerOptions{sprite.writeTo(dir, QStringLiteral("fire.spr")),
+                                      nullptr,
+                                      {},
+                                      dir.filePath(QStringLiteral("Lumetra.ini"))});
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 

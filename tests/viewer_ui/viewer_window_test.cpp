@@ -20,99 +20,10 @@
 #include "ui_test_support.h"
 #include "viewer/ui/command_line.h"
 #include "viewer/ui/viewer_dialogs.h"
+#include "viewer_window_fixture.h"
 
 namespace viewer::ui::test {
 namespace {
-
-constexpr Rgb kRed{200, 0, 0};
-constexpr Rgb kGreen{0, 180, 0};
-constexpr Rgb kBlue{0, 0, 220};
-constexpr Rgb kWhite{255, 255, 255};
-
-// Three 8 x 8 frames, solid red, green and blue (palette indices 1, 2, 3).
-FixtureSprite threeColourSprite() {
-    FixtureSprite sprite;
-    sprite.maxWidth = 8;
-    sprite.maxHeight = 8;
-    sprite.palette[1] = kRed;
-    sprite.palette[2] = kGreen;
-    sprite.palette[3] = kBlue;
-    for (std::uint8_t index : {1, 2, 3}) {
-        sprite.frames.push_back(FixtureFrame::solid(8, 8, index));
-    }
-    return sprite;
-}
-
-// One frame of the given size whose every pixel has its own colour: index 1 + y * width + x.
-FixtureSprite patternSprite(std::int32_t width, std::int32_t height) {
-    FixtureSprite sprite;
-    sprite.maxWidth = width;
-    sprite.maxHeight = height;
-    for (int i = 0; i < 256; ++i) {
-        sprite.palette[static_cast<std::size_t>(i)] = {static_cast<std::uint8_t>(i * 4),
-                                                       static_cast<std::uint8_t>(255 - i * 3),
-                                                       static_cast<std::uint8_t>(i * 2 + 7)};
-    }
-    FixtureFrame frame{width, height, {}, 0};
-    for (int i = 0; i < width * height; ++i) {
-        frame.pixels.push_back(static_cast<std::uint8_t>(1 + i));
-    }
-    sprite.frames.push_back(frame);
-    return sprite;
-}
-
-// What a screen of the format shows for a colour: 5-6-5 keeps the high bits, which Qt widens
-// again by repeating them.
-QRgb shownOn(int bytesPerPixel, const Rgb& colour) {
-    if (bytesPerPixel != 2) {
-        return rgbOf(colour);
-    }
-    const int r = colour[0] >> 3;
-    const int g = colour[1] >> 2;
-    const int b = colour[2] >> 3;
-    return qRgb((r << 3) | (r >> 2), (g << 2) | (g >> 4), (b << 3) | (b >> 2));
-}
-
-class ViewerWindowTest : public ::testing::Test {
-protected:
-    // A shown window on the sprite at path (none: no file). With stopTimer the test makes every
-    // tick itself.
-    ViewerWindow& show(const std::string& path, ScreenFormat screen = {}, bool stopTimer = true) {
-        m_window = std::make_unique<ViewerWindow>(ViewerOptions{path, &m_services, screen});
-        if (stopTimer) {
-            m_window->playbackTimer()->stop();
-        }
-        m_window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
-        settle();
-        return *m_window;
-    }
-
-    // Lets posted work (the paint after a resize) run.
-    static void settle() {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::processEvents();
-        }
-    }
-
-    QImage drawn() const {
-        return m_window->frameView()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    }
-
-    QRgb drawnAt(int x, int y) const { return drawn().pixel(x, y) | 0xff000000u; }
-
-    void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        QTest::keyClick(m_window->frameView(), static_cast<Qt::Key>(key), modifiers);
-        settle();
-    }
-
-    QSize outerSize() const { return m_window->frameGeometry().size(); }
-
-    QTemporaryDir m_dir;
-    FakeServices m_services;
-    std::unique_ptr<ViewerWindow> m_window;
-};
 
 // --- Title, command line, open and drop -------------------------------------------------------
 
@@ -260,9 +171,15 @@ TEST_F(ViewerWindowTest, WithoutASpriteTheWindowStays250By100AtEveryZoom) {
 
 TEST_F(ViewerWindowTest, MenuHasItsTextsAndCommandIdsInOrder) {
     show("");
+    enum Kind {
+        plain,    // never greyed, no check mark
+        check,    // the viewer's own on/off items, off at first
+        submenu,  // the viewer's own submenus
+    };
     struct Item {
         QString text;  // empty: a separator
         int id;
+        Kind kind = plain;
     };
     struct PopUp {
         QString title;
@@ -273,6 +190,7 @@ TEST_F(ViewerWindowTest, MenuHasItsTextsAndCommandIdsInOrder) {
          {{QStringLiteral("&Open\tCtrl-O"), 32778},
           {QStringLiteral("&Save BMP\tCtrl-S"), 32779},
           {QStringLiteral("Sa&ve sequence\tCtrl-Shift-S"), 32781},
+          {QStringLiteral("&Recent files"), 0, submenu},
           {QString(), 0},
           {QStringLiteral("E&xit\t<Esc>"), 105}}},
         {QStringLiteral("&View"),
@@ -284,7 +202,11 @@ TEST_F(ViewerWindowTest, MenuHasItsTextsAndCommandIdsInOrder) {
           {QStringLiteral("&Cycle Frames\t<Enter>"), 32774},
           {QStringLiteral("S&peed\tCtrl-P"), 32772},
           {QString(), 0},
-          {QStringLiteral("Sprite &Information\tCtrl-I"), 32782}}},
+          {QStringLiteral("Sprite &Information\tCtrl-I"), 32782},
+          {QString(), 0},
+          {QStringLiteral("&Game look\tCtrl-G"), 32783, check},
+          {QStringLiteral("&Background\tCtrl-B"), 0, submenu},
+          {QStringLiteral("S&tatus bar"), 32788, check}}},
         {QStringLiteral("&Help"), {{QStringLiteral("&About ..."), 104}}},
     };
 
@@ -308,9 +230,14 @@ TEST_F(ViewerWindowTest, MenuHasItsTextsAndCommandIdsInOrder) {
                 continue;
             }
             EXPECT_EQ(action->text(), want.text);
+            if (want.kind == submenu) {
+                EXPECT_NE(action->menu(), nullptr);
+                continue;
+            }
             EXPECT_EQ(action->data().toInt(), want.id);
             EXPECT_TRUE(action->isEnabled());
-            EXPECT_FALSE(action->isCheckable());
+            EXPECT_EQ(action->isCheckable(), want.kind == check);
+            EXPECT_FALSE(action->isChecked());
             // Choosing the item runs its command; its dialog, if any, is closed as it comes.
             started.clear();
             if (want.id != 105) {
@@ -322,6 +249,23 @@ TEST_F(ViewerWindowTest, MenuHasItsTextsAndCommandIdsInOrder) {
             }
         }
     }
+
+    // Without any sprite opened yet the recent files are empty and greyed; the backgrounds are
+    // a choice of one, black at first.
+    auto* recent = m_window->findChild<QMenu*>(QStringLiteral("recentFiles"));
+    ASSERT_NE(recent, nullptr);
+    EXPECT_TRUE(recent->actions().isEmpty());
+    EXPECT_FALSE(recent->menuAction()->isEnabled());
+    auto* backgrounds = m_window->findChild<QMenu*>(QStringLiteral("backgrounds"));
+    ASSERT_NE(backgrounds, nullptr);
+    QStringList texts;
+    for (QAction* action : backgrounds->actions()) {
+        texts.append(action->text());
+        EXPECT_TRUE(action->isCheckable());
+        EXPECT_EQ(action->isChecked(), action->text() == QStringLiteral("&Black"));
+    }
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("&Black"), QStringLiteral("&Grey 128"),
+                                  QStringLiteral("&Checkerboard")}));
 }
 
 TEST_F(ViewerWindowTest, EachKeyRunsExactlyItsCommand) {
@@ -617,7 +561,12 @@ TEST_F(ViewerWindowTest, InformationBoxShowsTheHeaderOrItsPlaceholders) {
         QString title;
         whenModal<SpriteInformationDialog>([&](SpriteInformationDialog* dialog) {
             title = dialog->windowTitle();
-            for (int id = 1001; id <= 1005; ++id) {
+            // The name is a field of its own, which may shorten a path as it shows it.
+            auto* name = dialog->findChild<PathField*>(QStringLiteral("item1001"));
+            ASSERT_NE(name, nullptr);
+            EXPECT_TRUE(name->isVisible());
+            shown[0] = name->path();
+            for (int id = 1002; id <= 1005; ++id) {
                 auto* item = dialog->findChild<QLabel*>(QStringLiteral("item%1").arg(id));
                 ASSERT_NE(item, nullptr) << id;
                 EXPECT_TRUE(item->isVisible());

@@ -39,12 +39,13 @@ public:
 
 class ViewerDesktop final : public viewer::ui::PlatformServices {
 public:
-    std::optional<std::string> askOpenPath() override { return std::nullopt; }
+    std::optional<std::string> askOpenPath(const std::string&) override { return std::nullopt; }
     std::optional<std::string> askSavePath(const std::string&, const std::string&) override {
         return std::nullopt;
     }
     viewer::ScriptAnswer askScript() override { return viewer::ScriptAnswer::cancel; }
     void showMessage(const std::string&, const std::string&) override {}
+    QRect availableScreenArea(const QWidget&) override { return {}; }
 };
 
 // Runs the event loop until done() holds or timeoutMs pass; whether it held.
@@ -113,7 +114,8 @@ bool lumetra(const QString& output, const std::vector<std::string>& frames) {
         return false;
     }
     ViewerDesktop desktop;
-    viewer::ui::ViewerWindow window({sprite, &desktop, {}});
+    viewer::ui::ViewerWindow window(
+        {sprite, &desktop, {}, dir.filePath(QStringLiteral("Lumetra.ini"))});
     window.show();
     if (!QTest::qWaitForWindowExposed(&window)) {
         return false;

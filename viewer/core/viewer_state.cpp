@@ -59,7 +59,7 @@ void closeSprite(ViewerState& state) {
     state.currentFrame.reset();
 }
 
-std::optional<FrameNode> drawAndAdvance(ViewerState& state) {
+std::optional<FrameNode> drawAndAdvance(ViewerState& state, std::size_t* shownIndex) {
     if (!state.currentSprite) {
         return std::nullopt;
     }
@@ -69,6 +69,9 @@ std::optional<FrameNode> drawAndAdvance(ViewerState& state) {
         return std::nullopt;
     }
     const FrameNode shown = state.currentSprite->frames[*index];
+    if (shownIndex != nullptr) {
+        *shownIndex = *index;
+    }
     if (state.advancing) {
         const bool atLast = *index + 1 == state.currentSprite->frames.size();
         if (!(state.playOnce && atLast)) {
@@ -131,10 +134,10 @@ WindowSize fitWindowToSprite(const ViewerState& state) {
         return {kMinWindowWidth, kMinWindowHeight};
     }
     const LoadedSprite& sprite = *state.currentSprite;
-    return {std::max(zoomedSize(sprite.displayWidth, state.zoom) + kWindowExtraWidth,
-                     kMinWindowWidth),
-            std::max(zoomedSize(sprite.displayHeight, state.zoom) + kWindowExtraHeight,
-                     kMinWindowHeight)};
+    return {
+        std::max(zoomedSize(sprite.displayWidth, state.zoom) + kWindowExtraWidth, kMinWindowWidth),
+        std::max(zoomedSize(sprite.displayHeight, state.zoom) + kWindowExtraHeight,
+                 kMinWindowHeight)};
 }
 
 std::string setViewerTitle(const ViewerState& state) {
@@ -194,7 +197,7 @@ bool applySpeed(ViewerState& state, const std::string& text) {
 
 std::string modeDisplayName(std::int32_t transparencyMode) {
     static constexpr std::array<const char*, 4> kNames = {"Normal", "Additive", "Indexed Alpha",
-                                                           "Alpha Test"};
+                                                          "Alpha Test"};
     if (transparencyMode >= 0 && transparencyMode < static_cast<std::int32_t>(kNames.size())) {
         return kNames[static_cast<std::size_t>(transparencyMode)];
     }
@@ -203,8 +206,8 @@ std::string modeDisplayName(std::int32_t transparencyMode) {
 
 SpriteInformation spriteInformation(const ViewerState& state) {
     if (!state.currentSprite) {
-        return {"<Sprite name>", "<Bounding radius>", "<Maximum size, \"X x Y\">",
-                "<Total frames>", "<Type>"};
+        return {"<Sprite name>", "<Bounding radius>", "<Maximum size, \"X x Y\">", "<Total frames>",
+                "<Type>"};
     }
     const sprite::SpriteHeader& header = state.currentSprite->header;
     char radius[64];
@@ -212,6 +215,40 @@ SpriteInformation spriteInformation(const ViewerState& state) {
     return {state.spritePath, radius,
             std::to_string(header.maxWidth) + " x " + std::to_string(header.maxHeight),
             std::to_string(header.frameCount), modeDisplayName(header.transparencyMode)};
+}
+
+std::string zoomText(float zoom) {
+    if (zoom >= 1.0f) {
+        return std::to_string(static_cast<long>(zoom));
+    }
+    return "1/" + std::to_string(static_cast<long>(1.0f / zoom));
+}
+
+std::string statusText(const ViewerState& state, std::optional<std::size_t> shownFrame) {
+    if (!state.currentSprite) {
+        return "No file open";
+    }
+    static constexpr const char* kSeparator = " \u00b7 ";
+    static constexpr const char* kTimes = " \u00d7 ";
+    const LoadedSprite& sprite = *state.currentSprite;
+    std::string text;
+    std::int32_t width = sprite.displayWidth;
+    std::int32_t height = sprite.displayHeight;
+    if (sprite.frames.empty()) {
+        text = "No frames";
+    } else {
+        std::size_t index = shownFrame.value_or(state.currentFrame.value_or(0));
+        if (index >= sprite.frames.size()) {
+            index = 0;
+        }
+        width = sprite.frames[index].width;
+        height = sprite.frames[index].height;
+        text = "Frame " + std::to_string(index + 1) + " of " + std::to_string(sprite.frames.size());
+    }
+    text += kSeparator + std::to_string(width) + kTimes + std::to_string(height);
+    text += kSeparator + ("zoom " + zoomText(state.zoom));
+    text += kSeparator + modeDisplayName(sprite.header.transparencyMode);
+    return text;
 }
 
 }  // namespace viewer

@@ -12,10 +12,10 @@ namespace viewer {
 
 inline constexpr float kMinZoom = 1.0f / 16.0f;
 inline constexpr float kMaxZoom = 16.0f;
-inline constexpr int kMinWindowWidth = 250;   // outer window size, frame and menu included
+inline constexpr int kMinWindowWidth = 250;  // outer window size, frame and menu included
 inline constexpr int kMinWindowHeight = 100;
-inline constexpr int kWindowExtraWidth = 16;  // frame around the client area
-inline constexpr int kWindowExtraHeight = 64; // caption, menu bar and frame
+inline constexpr int kWindowExtraWidth = 16;   // frame around the client area
+inline constexpr int kWindowExtraHeight = 64;  // caption, menu bar and frame
 inline constexpr int kPlaybackTimerId = 1051;
 inline constexpr std::string_view kProgramName = "Lumetra";  // also the first window title
 
@@ -26,14 +26,14 @@ struct ViewerState {
     // The frame the next draw shows, as an index into currentSprite->frames; none stands for the
     // first frame wherever a frame is needed.
     std::optional<std::size_t> currentFrame;
-    std::string spritePath;       // the path last asked for; shown in the title
-    std::string lastLoadError;    // why the last open failed ("path: reason"); empty after a
-                                  // successful open and after an open of the empty path
-    float zoom = 1.0f;            // a power of two from 1/16 to 16
+    std::string spritePath;     // the path last asked for; shown in the title
+    std::string lastLoadError;  // why the last open failed ("path: reason"); empty after a
+                                // successful open and after an open of the empty path
+    float zoom = 1.0f;          // a power of two from 1/16 to 16
     std::int32_t framesPerSecond = 10;
-    bool advancing = true;        // every draw moves currentFrame on
-    bool playOnce = false;        // moving on stops at the last frame
-    std::string dialogPath;       // shared by the viewer's file dialogs
+    bool advancing = true;   // every draw moves currentFrame on
+    bool playOnce = false;   // moving on stops at the last frame
+    std::string dialogPath;  // shared by the viewer's file dialogs
 };
 
 // Replaces the current sprite with the file at path (released first, whether or not the new one
@@ -44,8 +44,8 @@ void closeSprite(ViewerState& state);
 
 // The one place a frame is chosen for showing: returns the frame to draw now (none when there
 // is nothing to draw) and moves playback on as advancing / playOnce say. The frame's pixels are a
-// view into currentSprite.
-std::optional<FrameNode> drawAndAdvance(ViewerState& state);
+// view into currentSprite. shownIndex, when given, receives the frame's index.
+std::optional<FrameNode> drawAndAdvance(ViewerState& state, std::size_t* shownIndex = nullptr);
 
 // Moves currentFrame to the next frame (from none: the second). Returns whether the window must
 // repaint (false without a sprite).
@@ -96,5 +96,14 @@ SpriteInformation spriteInformation(const ViewerState& state);
 
 // "Normal", "Additive", "Indexed Alpha", "Alpha Test", or "Unknown (N)".
 std::string modeDisplayName(std::int32_t transparencyMode);
+
+// The zoom as a user reads it: "4", "1", "1/16".
+std::string zoomText(float zoom);
+
+// The status bar's line, UTF-8: "Frame 3 of 12 · 64 × 64 · zoom 4 · Additive" for the frame
+// on screen (an index into the frames; none: the frame the next draw shows) with that frame's
+// size; "No frames" and the display size for a sprite without frames; "No file open" without a
+// sprite.
+std::string statusText(const ViewerState& state, std::optional<std::size_t> shownFrame);
 
 }  // namespace viewer

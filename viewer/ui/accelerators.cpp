@@ -9,7 +9,7 @@ namespace {
 
 using Kind = Accelerator::Kind;
 
-const std::array<Accelerator, 16> kTable = {{
+const std::array<Accelerator, 18> kTable = {{
     {Kind::character, Qt::Key_Plus, Qt::NoModifier, Command::zoomIn},
     {Kind::character, Qt::Key_Minus, Qt::NoModifier, Command::zoomOut},
     {Kind::character, Qt::Key_Slash, Qt::AltModifier, Command::about},
@@ -26,6 +26,9 @@ const std::array<Accelerator, 16> kTable = {{
     {Kind::virtualKey, Qt::Key_Right, Qt::NoModifier, Command::step},
     {Kind::virtualKey, Qt::Key_Space, Qt::NoModifier, Command::step},
     {Kind::virtualKey, Qt::Key_Space, Qt::ControlModifier, Command::playOnce},
+    // The viewer's own additions.
+    {Kind::virtualKey, Qt::Key_G, Qt::ControlModifier, Command::gameLook},
+    {Kind::virtualKey, Qt::Key_B, Qt::ControlModifier, Command::nextBackdrop},
 }};
 
 // The modifiers an entry is compared with; the keypad and group-switch flags are not among them.

@@ -23,7 +23,7 @@ struct Accelerator {
     Command command;
 };
 
-// The whole table, in resource order.
+// The whole table, in resource order, then the viewer's own additions (Ctrl+G, Ctrl+B).
 std::span<const Accelerator> acceleratorTable();
 
 // The command a key press stands for, if any. A virtual-key entry needs exactly its modifiers

@@ -17,6 +17,13 @@ enum class Command : int {
     speed = 32772,
     spriteInformation = 32782,
     about = 104,
+    // The viewer's own additions, after the resource ids.
+    gameLook = 32783,
+    nextBackdrop = 32784,
+    blackBackdrop = 32785,
+    greyBackdrop = 32786,
+    checkerboardBackdrop = 32787,
+    statusBar = 32788,
 };
 
 inline constexpr int kMenuId = 109;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <optional>
 #include <string>
 
@@ -9,15 +10,20 @@ class QWidget;
 
 namespace viewer::ui {
 
-// What the viewer window asks of the desktop: the file dialogs, the script question and message
-// boxes. The window runs on QtPlatformServices; tests hand it a double that answers at once.
+// What the viewer window asks of the desktop: the file dialogs, the script question, message boxes
+// and the room on the screen. The window runs on QtPlatformServices; tests hand it a double that
+// answers at once.
 // Paths are 8-bit strings in the file system's encoding, as the viewer's core keeps them.
 class PlatformServices : public viewer::ExportQuestions {
 public:
-    // The Open dialog ("Open Sprite...", sprite files or all files); none when cancelled.
-    virtual std::optional<std::string> askOpenPath() = 0;
+    // The Open dialog ("Open Sprite...", sprite files or all files), starting in folder when it
+    // is not empty; none when cancelled.
+    virtual std::optional<std::string> askOpenPath(const std::string& folder) = 0;
     // A message box with an OK button.
     virtual void showMessage(const std::string& caption, const std::string& text) = 0;
+    // The available area (without panels and docks) of the screen the window is on, in desktop
+    // pixels; an empty rectangle when it is not known.
+    virtual QRect availableScreenArea(const QWidget& window) = 0;
 };
 
 // The real dialogs, owned by the window they are shown over.
@@ -25,11 +31,12 @@ class QtPlatformServices final : public PlatformServices {
 public:
     explicit QtPlatformServices(QWidget* owner) : m_owner(owner) {}
 
-    std::optional<std::string> askOpenPath() override;
+    std::optional<std::string> askOpenPath(const std::string& folder) override;
     std::optional<std::string> askSavePath(const std::string& title,
                                            const std::string& initialPath) override;
     viewer::ScriptAnswer askScript() override;
     void showMessage(const std::string& caption, const std::string& text) override;
+    QRect availableScreenArea(const QWidget& window) override;
 
 private:
     QWidget* m_owner;  // not owned

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "viewer/core/frame_convert.h"
+#include "viewer/core/game_look.h"
 #include "viewer/core/viewer_state.h"
 
 namespace viewer::ui {
@@ -86,27 +87,59 @@ void Presentation::drawFrame(const viewer::FrameNode& frame, const viewer::Loade
     if (m_offscreen.isNull()) {
         return;
     }
+    m_zoom = zoom;
+    // The image's own rows are the pitch; the frame is converted straight into them.
+    const std::span<std::uint8_t> image(m_offscreen.bits(),
+                                        static_cast<std::size_t>(m_offscreen.sizeInBytes()));
+    const auto pitch = static_cast<std::size_t>(m_offscreen.bytesPerLine());
     if (m_format.bytesPerPixel < 1 || m_format.bytesPerPixel > 4) {
         // A screen of any other depth receives nothing: the image stays as it was filled.
         m_offscreen.fill(0);
+        m_covered = viewer::ConvertedArea{};
+    } else if (gameLookDrawn()) {
+        viewer::composeFrameInto(image, frame, sprite, m_format.bytesPerPixel, pitch,
+                                 viewer::backdropPattern(m_look.backdrop, zoom));
+        // The backdrop fills every row: a plain draw after it must clear them all.
+        m_covered =
+            viewer::ConvertedArea{static_cast<std::size_t>(m_offscreen.height()), pitch, pitch};
     } else {
-        // The image's own rows are the pitch; the frame is converted straight into them.
-        viewer::convertFrameInto(
-            std::span<std::uint8_t>(m_offscreen.bits(),
-                                    static_cast<std::size_t>(m_offscreen.sizeInBytes())),
-            frame, sprite, m_format.bytesPerPixel,
-            static_cast<std::size_t>(m_offscreen.bytesPerLine()), m_covered);
+        viewer::convertFrameInto(image, frame, sprite, m_format.bytesPerPixel, pitch, m_covered);
     }
+    scaleShownArea();
+}
 
-    const QSize scaledSize(viewer::zoomedSize(m_offscreen.width(), zoom),
-                           viewer::zoomedSize(m_offscreen.height(), zoom));
-    if (m_scaled.size() != scaledSize || m_scaled.format() != m_offscreen.format()) {
-        m_scaled = QImage(scaledSize, m_offscreen.format());
+void Presentation::showArea(const std::optional<QRect>& area) {
+    if (area == m_area) {
+        return;
+    }
+    m_area = area;
+    scaleShownArea();
+}
+
+bool Presentation::gameLookDrawn() const {
+    // An 8-bit screen shows palette indices and cannot blend; it keeps the raw colours.
+    return m_look.game && m_format.bytesPerPixel >= 2 && m_format.bytesPerPixel <= 4;
+}
+
+void Presentation::scaleShownArea() {
+    if (m_offscreen.isNull()) {
+        return;
+    }
+    const QRect whole(0, 0, viewer::zoomedSize(m_offscreen.width(), m_zoom),
+                      viewer::zoomedSize(m_offscreen.height(), m_zoom));
+    const QRect shown = m_area ? m_area->intersected(whole) : whole;
+    m_scaledOrigin = shown.topLeft();
+    if (shown.isEmpty()) {
+        m_scaled = QImage();
+        return;
+    }
+    if (m_scaled.size() != shown.size() || m_scaled.format() != m_offscreen.format()) {
+        m_scaled = QImage(shown.size(), m_offscreen.format());
     }
     if (m_format.bytesPerPixel == 1) {
         m_scaled.setColorTable(m_offscreen.colorTable());
     }
-    scaleNearest(m_offscreen, m_scaled, zoom);
+    scaleNearest(m_offscreen, m_scaled, m_zoom, m_scaledOrigin);
 }
 
 std::optional<QColor> Presentation::backgroundColour() const {
@@ -116,19 +149,20 @@ std::optional<QColor> Presentation::backgroundColour() const {
     return QColor(m_offscreen.pixel(0, 0));
 }
 
-void scaleNearest(const QImage& source, QImage& destination, float zoom) {
+void scaleNearest(const QImage& source, QImage& destination, float zoom, QPoint origin) {
     if (source.isNull() || destination.isNull()) {
         return;
     }
     const int bytesPerPixel = source.depth() / 8;
     std::vector<int> sourceColumn(static_cast<std::size_t>(destination.width()));
     for (int x = 0; x < destination.width(); ++x) {
-        sourceColumn[static_cast<std::size_t>(x)] = sourceIndex(x, zoom, source.width());
+        sourceColumn[static_cast<std::size_t>(x)] =
+            sourceIndex(origin.x() + x, zoom, source.width());
     }
     const auto rowBytes = static_cast<std::size_t>(destination.width()) * bytesPerPixel;
     int previousSourceRow = -1;
     for (int y = 0; y < destination.height(); ++y) {
-        const int sourceRow = sourceIndex(y, zoom, source.height());
+        const int sourceRow = sourceIndex(origin.y() + y, zoom, source.height());
         std::uint8_t* out = destination.scanLine(y);
         if (sourceRow == previousSourceRow) {
             // Enlarged rows repeat: one memcpy of the row already built.

@@ -2,9 +2,11 @@
 
 #include <QColor>
 #include <QImage>
+#include <QRect>
 #include <optional>
 
 #include "viewer/core/frame_convert.h"
+#include "viewer/core/game_look.h"
 #include "viewer/core/loaded_sprite.h"
 
 namespace viewer::ui {
@@ -16,9 +18,16 @@ struct ScreenFormat {
     int bytesPerPixel = 4;
 };
 
+// Whether frames show their raw palette colours (the default) or the game's look over a backdrop.
+struct Look {
+    bool game = false;
+    viewer::Backdrop backdrop = viewer::Backdrop::black;
+};
+
 // The frame on its way to the screen: an off-screen image of the sprite's display size in the
-// screen's format, and its copy scaled by the zoom with nearest-neighbour sampling, which the
-// window puts in the client area's top-left corner. Holds no widget; the window paints from it.
+// screen's format, and the part of it the window shows, scaled by the zoom with nearest-neighbour
+// sampling. Only that part is scaled: a big sprite zoomed far is never scaled whole. Holds no
+// widget; the window paints from it.
 class Presentation {
 public:
     explicit Presentation(ScreenFormat format = {});
@@ -30,33 +39,52 @@ public:
     void releaseSpriteImage();
     bool ready() const { return !m_offscreen.isNull(); }
 
-    // Converts the frame into the off-screen image and makes the scaled copy at trunc(size x zoom).
-    // Does nothing before prepareSpriteImage.
+    // Converts the frame into the off-screen image (in the game's look when that is chosen and
+    // the screen has 2 to 4 bytes per pixel) and scales the shown area of it at the zoom, the
+    // whole image being trunc(size x zoom). Does nothing before prepareSpriteImage.
     void drawFrame(const viewer::FrameNode& frame, const viewer::LoadedSprite& sprite, float zoom);
+
+    // The part of the zoomed image on show, in its pixels; none (the default) stands for all of
+    // it. A new area rescales the frame last drawn, without converting it again.
+    void showArea(const std::optional<QRect>& area);
+
+    void setLook(const Look& look) { m_look = look; }
+    const Look& look() const { return m_look; }
+    // Whether frames are drawn in the game's look now: chosen, on a screen that can blend.
+    bool gameLookDrawn() const;
 
     // The colour of the off-screen image's top-left pixel, which fills the background; none
     // without an image.
     std::optional<QColor> backgroundColour() const;
 
     const QImage& offscreenImage() const { return m_offscreen; }
+    // The shown area of the zoomed image; its top-left pixel is scaledOrigin() of the whole.
     const QImage& scaledImage() const { return m_scaled; }
+    QPoint scaledOrigin() const { return m_scaledOrigin; }
     ScreenFormat format() const { return m_format; }
 
 private:
+    void scaleShownArea();
+
     ScreenFormat m_format;
+    Look m_look;
     QImage m_offscreen;  // displayWidth x displayHeight
     // What the last draw wrote into m_offscreen; the rest of it is zero, so a draw touches only
     // the frames, not the whole display.
     viewer::ConvertedArea m_covered;
-    QImage m_scaled;     // trunc(displayWidth x zoom) x trunc(displayHeight x zoom)
+    QImage m_scaled;  // the shown part of trunc(displayWidth x zoom) x trunc(displayHeight x zoom)
+    QPoint m_scaledOrigin;
+    std::optional<QRect> m_area;  // asked for; none: everything
+    float m_zoom = 1.0f;          // of the last draw
 };
 
 // The QImage format that holds a screen format's bytes as they are (for 1 byte: indexed).
 QImage::Format imageFormatFor(ScreenFormat format);
 
 // Nearest-neighbour copy of source into destination, which has the size already: destination
-// pixel (x, y) is source pixel (x / zoom, y / zoom) cut toward zero. Rows that come from the same
-// source row are copied whole.
-void scaleNearest(const QImage& source, QImage& destination, float zoom);
+// pixel (x, y) is source pixel ((origin.x + x) / zoom, (origin.y + y) / zoom) cut toward zero, so
+// that destination is the part of the zoomed source whose top-left pixel is origin. Rows that come
+// from the same source row are copied whole.
+void scaleNearest(const QImage& source, QImage& destination, float zoom, QPoint origin = {});
 
 }  // namespace viewer::ui

@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QWidget>
 
 #include "platform_services.h"
 #include "viewer_dialogs.h"
@@ -42,9 +44,12 @@ std::optional<std::string> run(QFileDialog& dialog) {
 
 }  // namespace
 
-std::optional<std::string> QtPlatformServices::askOpenPath() {
+std::optional<std::string> QtPlatformServices::askOpenPath(const std::string& folder) {
     QFileDialog dialog(m_owner);
     configureOpenDialog(dialog);
+    if (!folder.empty() && QFileInfo(fromLocalPath(folder)).isDir()) {
+        dialog.setDirectory(fromLocalPath(folder));
+    }
     return run(dialog);
 }
 
@@ -73,6 +78,11 @@ void QtPlatformServices::showMessage(const std::string& caption, const std::stri
     QMessageBox box(QMessageBox::Warning, QString::fromStdString(caption), fromLocalPath(text),
                     QMessageBox::Ok, m_owner);
     box.exec();
+}
+
+QRect QtPlatformServices::availableScreenArea(const QWidget& window) {
+    const QScreen* screen = window.screen();
+    return screen != nullptr ? screen->availableGeometry() : QRect();
 }
 
 void configureOpenDialog(QFileDialog& dialog) {

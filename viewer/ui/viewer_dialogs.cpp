@@ -1,12 +1,15 @@
 #include "viewer_dialogs.h"
 
 #include <QFile>
+#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 #include "icons.h"
 
@@ -72,11 +75,75 @@ DialogUnits::DialogUnits(const QFont& font) : m_font(font) {
 }
 
 void DialogUnits::fit(const QString& text, int width) {
-    const int needed = QFontMetrics(m_font).horizontalAdvance(text);
+    fitPixels(QFontMetrics(m_font).horizontalAdvance(text), width);
+}
+
+void DialogUnits::fitPixels(int pixels, int width) {
     // Units convert to pixels as width * baseX / 4, cut toward zero.
-    while (width * m_baseX / 4 < needed) {
+    while (width > 0 && width * m_baseX / 4 < pixels) {
         ++m_baseX;
     }
+}
+
+namespace {
+
+// Qt's line edit keeps this many pixels free at each end of its text, and one more for the
+// cursor after it.
+constexpr int kLineEditMargin = 2;
+constexpr int kCursorWidth = 1;
+
+}  // namespace
+
+int lineEditTextRoom(const QLineEdit& edit, int width) {
+    QStyleOptionFrame option;
+    option.initFrom(&edit);
+    option.rect = QRect(0, 0, width, std::max(edit.height(), 1));
+    option.lineWidth = edit.hasFrame()
+                           ? edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &edit)
+                           : 0;
+    const QRect contents =
+        edit.style()->subElementRect(QStyle::SE_LineEditContents, &option, &edit);
+    const QMargins text = edit.textMargins();
+    return contents.width() - text.left() - text.right() - 2 * kLineEditMargin - kCursorWidth;
+}
+
+PathField::PathField(QWidget* parent) : QLineEdit(parent) {
+    setReadOnly(true);
+    setFrame(false);
+    // Looks like the text items around it, and is passed over by Tab so that OK keeps the focus.
+    QPalette look = palette();
+    look.setColor(QPalette::Base, look.color(QPalette::Window));
+    setPalette(look);
+    setFocusPolicy(Qt::ClickFocus);
+}
+
+void PathField::setPath(const QString& path) {
+    m_path = path;
+    showPath();
+}
+
+void PathField::focusInEvent(QFocusEvent* event) {
+    // Before the click places the cursor: it then lands in the whole path.
+    setText(m_path);
+    QLineEdit::focusInEvent(event);
+}
+
+void PathField::focusOutEvent(QFocusEvent* event) {
+    QLineEdit::focusOutEvent(event);
+    showPath();
+}
+
+void PathField::resizeEvent(QResizeEvent* event) {
+    QLineEdit::resizeEvent(event);
+    showPath();
+}
+
+void PathField::showPath() {
+    if (hasFocus()) {
+        return;
+    }
+    setText(fontMetrics().elidedText(m_path, Qt::ElideMiddle, lineEditTextRoom(*this, width())));
+    setCursorPosition(0);
 }
 
 QRect DialogUnits::rect(int left, int top, int width, int height) const {
@@ -137,18 +204,27 @@ SpeedDialog::SpeedDialog(std::int32_t framesPerSecond, QWidget* parent) : QDialo
     setObjectName(QStringLiteral("dialog130"));
     setWindowTitle(QStringLiteral("Display speed"));
     setFont(smallDialogFont());
+    m_field = new QLineEdit(QString::number(framesPerSecond), this);
+    m_field->setObjectName(QStringLiteral("item1000"));
+    // Digits only, as typed or pasted; an empty field is allowed and counts as no change.
+    m_field->setMaxLength(kSpeedDigits);
+    m_field->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(kSpeedDigits)), m_field));
+
     DialogUnits units(font());
     units.fit(QStringLiteral("Frames per Second:"), 68);
+    // The field shows its longest number whole: its frame and margins take what the field's
+    // width leaves beside the text.
+    constexpr int kProbeWidth = 100;
+    const int chrome = kProbeWidth - lineEditTextRoom(*m_field, kProbeWidth);
+    units.fitPixels(
+        m_field->fontMetrics().horizontalAdvance(QString(kSpeedDigits, QLatin1Char('9'))) + chrome,
+        31);
     setFixedTemplateSize(this, units, 118, 47);
 
     addOkButton(this, units, QRect(34, 25, 50, 14));
     addText(this, units, QStringLiteral("Frames per Second:"), QRect(5, 7, 68, 8), Qt::AlignRight);
-    m_field = new QLineEdit(QString::number(framesPerSecond), this);
-    m_field->setObjectName(QStringLiteral("item1000"));
     m_field->setGeometry(units.rect(79, 5, 31, 14));
-    // Digits only, as typed or pasted; an empty field is allowed and counts as no change.
-    m_field->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_field));
     m_field->selectAll();
     m_field->setFocus();
 }
@@ -182,8 +258,10 @@ SpriteInformationDialog::SpriteInformationDialog(QWidget* parent) : QDialog(pare
     addText(this, units, QStringLiteral("Total frames:"), QRect(36, 40, 44, 8), Qt::AlignRight);
     addText(this, units, QStringLiteral("Transparency mode:"), QRect(15, 55, 65, 8),
             Qt::AlignRight);
-    m_name = addText(this, units, QStringLiteral("<Sprite name>"), QRect(90, 11, 230, 8),
-                     Qt::AlignLeft, "item1001");
+    m_name = new PathField(this);
+    m_name->setObjectName(QStringLiteral("item1001"));
+    m_name->setGeometry(units.rect(90, 11, 230, 8));
+    m_name->setPath(QStringLiteral("<Sprite name>"));
     m_radius = addText(this, units, QStringLiteral("<Bounding radius>"), QRect(257, 25, 59, 8),
                        Qt::AlignLeft, "item1002");
     m_size = addText(this, units, QStringLiteral("<Maximum size, \"X x Y\">"), QRect(90, 25, 80, 8),
@@ -196,9 +274,9 @@ SpriteInformationDialog::SpriteInformationDialog(QWidget* parent) : QDialog(pare
 
 void SpriteInformationDialog::fill(const viewer::SpriteInformation& information) {
     // The name is a path in the file system's encoding; the numbers and the mode are ASCII.
-    m_name->setText(QFile::decodeName(QByteArray::fromStdString(information.name)));
-    // A long path is cut at the item's edge; the whole of it stays at hand.
-    m_name->setToolTip(m_name->text());
+    m_name->setPath(QFile::decodeName(QByteArray::fromStdString(information.name)));
+    // A long path loses its middle; the whole of it stays at hand.
+    m_name->setToolTip(m_name->path());
     m_radius->setText(QString::fromStdString(information.boundingRadius));
     m_size->setText(QString::fromStdString(information.maximumSize));
     m_frames->setText(QString::fromStdString(information.totalFrames));

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QFont>
+#include <QLineEdit>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -10,7 +11,6 @@
 
 class QFileDialog;
 class QLabel;
-class QLineEdit;
 class QMessageBox;
 class QPushButton;
 
@@ -28,6 +28,8 @@ public:
     // Widens the horizontal unit until text fits in width units: a substitute font may be wider
     // than the template's, and the box then grows as a whole instead of cutting its texts.
     void fit(const QString& text, int width);
+    // The same for something pixels wide.
+    void fitPixels(int pixels, int width);
     QRect rect(int left, int top, int width, int height) const;
     QSize size(int width, int height) const;
 
@@ -44,7 +46,15 @@ public:
     explicit AboutDialog(QWidget* parent = nullptr);
 };
 
-// Dialog 130: "Display speed". Item 1000 is the rate field, digits only.
+// Pixels a line edit of the given width has for its text, inside its frame and margins.
+int lineEditTextRoom(const QLineEdit& edit, int width);
+
+// Digits the rate field takes: enough for 2147483647, the largest rate there is; longer numbers
+// would only be held at it.
+inline constexpr int kSpeedDigits = 10;
+
+// Dialog 130: "Display speed". Item 1000 is the rate field, digits only, wide enough to show the
+// largest number it takes whole.
 class SpeedDialog final : public QDialog {
     Q_OBJECT
 public:
@@ -56,6 +66,27 @@ private:
     QLineEdit* m_field;  // owned by the dialog
 };
 
+// Item 1001 of the Sprite Information box. A path too long for it shows its beginning and end
+// around an ellipsis; the whole path is its tooltip, and a click puts the whole path in the field,
+// to be selected and copied. It takes the focus only when clicked.
+class PathField final : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit PathField(QWidget* parent = nullptr);
+    void setPath(const QString& path);
+    const QString& path() const { return m_path; }
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void showPath();
+
+    QString m_path;
+};
+
 // Dialog 131: "Sprite Information...". Items 1001 to 1005 show placeholders until filled.
 class SpriteInformationDialog final : public QDialog {
     Q_OBJECT
@@ -64,7 +95,7 @@ public:
     void fill(const viewer::SpriteInformation& information);
 
 private:
-    QLabel* m_name;  // all owned by the dialog
+    PathField* m_name;  // all owned by the dialog
     QLabel* m_radius;
     QLabel* m_size;
     QLabel* m_frames;

@@ -1,0 +1,86 @@
+#include "viewer_settings.h"
+
+#include <QFile>
+#include <QSettings>
+#include <QStringList>
+#include <memory>
+
+#include "viewer/core/recent_files.h"
+
+namespace viewer::ui {
+
+namespace {
+
+const QString kStatusBar = QStringLiteral("View/StatusBar");
+const QString kGameLook = QStringLiteral("View/GameLook");
+const QString kBackground = QStringLiteral("View/Background");
+const QString kLastFolder = QStringLiteral("Files/LastFolder");
+const QString kRecentFiles = QStringLiteral("Files/Recent");
+
+std::unique_ptr<QSettings> openStore(const QString& file) {
+    if (file.isEmpty()) {
+        return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                           QStringLiteral("Emberline"), QStringLiteral("Lumetra"));
+    }
+    return std::make_unique<QSettings>(file, QSettings::IniFormat);
+}
+
+struct BackdropName {
+    viewer::Backdrop backdrop;
+    const char* name;
+};
+constexpr BackdropName kBackdropNames[] = {
+    {viewer::Backdrop::black, "black"},
+    {viewer::Backdrop::grey, "grey"},
+    {viewer::Backdrop::checkerboard, "checkerboard"},
+};
+
+std::string toLocal(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+QString fromLocal(const std::string& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+}  // namespace
+
+ViewerSettings SettingsStore::load() const {
+    const std::unique_ptr<QSettings> store = openStore(m_file);
+    ViewerSettings settings;
+    settings.statusBar = store->value(kStatusBar, false).toBool();
+    settings.gameLook = store->value(kGameLook, false).toBool();
+    const QString backdrop = store->value(kBackground).toString();
+    for (const BackdropName& entry : kBackdropNames) {
+        if (backdrop == QLatin1String(entry.name)) {
+            settings.backdrop = entry.backdrop;
+        }
+    }
+    settings.lastFolder = toLocal(store->value(kLastFolder).toString());
+    const QStringList recent = store->value(kRecentFiles).toStringList();
+    // Read oldest first so that the list keeps its order and its limit whatever the file holds.
+    for (auto it = recent.crbegin(); it != recent.crend(); ++it) {
+        viewer::rememberRecent(settings.recentFiles, toLocal(*it));
+    }
+    return settings;
+}
+
+void SettingsStore::save(const ViewerSettings& settings) const {
+    const std::unique_ptr<QSettings> store = openStore(m_file);
+    store->setValue(kStatusBar, settings.statusBar);
+    store->setValue(kGameLook, settings.gameLook);
+    for (const BackdropName& entry : kBackdropNames) {
+        if (entry.backdrop == settings.backdrop) {
+            store->setValue(kBackground, QString::fromLatin1(entry.name));
+        }
+    }
+    store->setValue(kLastFolder, fromLocal(settings.lastFolder));
+    QStringList recent;
+    for (const std::string& path : settings.recentFiles) {
+        recent.append(fromLocal(path));
+    }
+    store->setValue(kRecentFiles, recent);
+    store->sync();
+}
+
+}  // namespace viewer::ui
