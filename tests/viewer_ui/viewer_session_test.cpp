@@ -208,7 +208,7 @@ TEST_F(ViewerSessionTest, ABigSpriteOnASmallScreenIsCutToItAndScrolls) {
         return rgbOf(
             sprite.palette[sprite.frames[0].pixels[static_cast<std::size_t>(y * 256 + x)]]);
     };
-    auto shownAt = [this, viewport](QPoint at) {
+    auto shownAt = [viewport](QPoint at) {
         return viewport->grab().toImage().pixel(at) | 0xff000000u;
     };
 

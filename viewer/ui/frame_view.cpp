@@ -155,7 +155,9 @@ void FrameView::mousePressEvent(QMouseEvent* event) {
     }
     m_dragStart = event->position().toPoint();
     m_dragScroll = scrollPosition();
-    viewport()->setCursor(Qt::ClosedHandCursor);
+    if (horizontalScrollBar()->maximum() > 0 || verticalScrollBar()->maximum() > 0) {
+        viewport()->setCursor(Qt::ClosedHandCursor);  // only where there is something to drag
+    }
     event->accept();
 }
 
