@@ -2,6 +2,7 @@
 
 // Bitmaps and sprites for the tests, built and taken apart byte by byte.
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -10,6 +11,7 @@
 
 #include "sprite/byte_io.h"
 #include "support/test_files.h"
+#include "wizard/compiler/bitmap.h"
 
 namespace testing_bmp {
 
@@ -29,7 +31,9 @@ inline Bytes colourTable(std::size_t entries = 256, std::uint8_t seed = 0) {
 }
 
 // Pixel (column, row from the top) of the test images; rows and columns are told apart.
-inline std::uint8_t testPixel(int c, int r) { return static_cast<std::uint8_t>(c * 7 + r * 13 + 1); }
+inline std::uint8_t testPixel(int c, int r) {
+    return static_cast<std::uint8_t>(c * 7 + r * 13 + 1);
+}
 
 struct BitmapShape {
     std::int32_t width = 8;
@@ -38,8 +42,8 @@ struct BitmapShape {
     std::uint32_t infoSize = 40;
     std::uint32_t compression = 0;
     std::uint32_t coloursUsed = 0;
-    Bytes table = colourTable();  // written right after the information header
-    std::size_t gap = 0;          // bytes between the colour table and the pixel data
+    Bytes table = colourTable();               // written right after the information header
+    std::size_t gap = 0;                       // bytes between the colour table and the pixel data
     std::optional<std::uint32_t> pixelOffset;  // default: where the pixels are put
     std::optional<Bytes> pixelData;            // default: uncompressed rows of testPixel
     std::function<std::uint8_t(int, int)> pixel = testPixel;
@@ -62,7 +66,8 @@ inline Bytes storedRows(std::int32_t width, std::int32_t height,
 
 inline Bytes bitmap(const BitmapShape& s) {
     const Bytes pixels = s.pixelData ? *s.pixelData : storedRows(s.width, s.height, s.pixel);
-    const std::uint32_t start = static_cast<std::uint32_t>(14 + s.infoSize + s.table.size() + s.gap);
+    const std::uint32_t start =
+        static_cast<std::uint32_t>(14 + s.infoSize + s.table.size() + s.gap);
     Bytes out;
     out.reserve(start + pixels.size());
     sprite::ByteWriter w(out);
@@ -144,8 +149,8 @@ inline ParsedSprite parseSprite(const Bytes& file) {
         f.pixels.assign(pixels.begin(), pixels.end());
         s.frames.push_back(std::move(f));
     }
-    s.complete = in.ok() && in.remaining() == 0 &&
-                 s.frames.size() == static_cast<std::size_t>(s.frameCount);
+    s.complete =
+        in.ok() && in.remaining() == 0 && s.frames.size() == static_cast<std::size_t>(s.frameCount);
     return s;
 }
 
@@ -159,6 +164,24 @@ inline Bytes framePixels(int width, int height,
         }
     }
     return out;
+}
+
+// A colour table as the checks hold it.
+inline compiler::ColourTable tableOf(const Bytes& entries) {
+    compiler::ColourTable t{};
+    std::copy(entries.begin(), entries.end(), t.begin());
+    return t;
+}
+
+// The table every bitmap of the default shape has.
+inline const compiler::ColourTable kReference = tableOf(colourTable());
+
+// The default shape at another size.
+inline BitmapShape sized(std::int32_t w, std::int32_t h) {
+    BitmapShape s;
+    s.width = w;
+    s.height = h;
+    return s;
 }
 
 }  // namespace testing_bmp

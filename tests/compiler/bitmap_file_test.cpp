@@ -19,23 +19,7 @@ namespace fs = std::filesystem;
 using namespace testing_bmp;
 using compiler::BitmapFile;
 using compiler::BitmapReason;
-using compiler::ColourTable;
 using test_support::FifoWriter;
-
-ColourTable tableOf(const Bytes& entries) {
-    ColourTable t{};
-    std::copy(entries.begin(), entries.end(), t.begin());
-    return t;
-}
-
-const ColourTable kReference = tableOf(colourTable());
-
-BitmapShape sized(std::int32_t w, std::int32_t h) {
-    BitmapShape s;
-    s.width = w;
-    s.height = h;
-    return s;
-}
 
 Bytes withTail(Bytes file, std::size_t tail) {
     file.insert(file.end(), tail, 0xC3);

@@ -1,32 +1,17 @@
+#include "wizard/compiler/bitmap.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "bitmap_builder.h"
-#include "wizard/compiler/bitmap.h"
 #include "wizard/compiler/compiler.h"
 
 namespace {
 
 using namespace testing_bmp;
 using compiler::BitmapReason;
-using compiler::ColourTable;
-
-ColourTable tableOf(const Bytes& entries) {
-    ColourTable t{};
-    std::copy(entries.begin(), entries.end(), t.begin());
-    return t;
-}
-
-const ColourTable kReference = tableOf(colourTable());
-
-BitmapShape sized(std::int32_t w, std::int32_t h) {
-    BitmapShape s;
-    s.width = w;
-    s.height = h;
-    return s;
-}
 
 // An 8-bit bitmap with the 12-byte header of OS/2: 16-bit sides, 3-byte colour entries.
 Bytes os2Bitmap(std::uint16_t width, std::uint16_t height) {
@@ -151,30 +136,38 @@ TEST(CheckBitmap, FurtherRefusalsAroundTheFourTests) {
          BitmapReason::tooManyColours},
         {"bit fields", with(base, [](BitmapShape& s) { s.compression = 3; }),
          BitmapReason::unsupportedCompression},
-        {"4-bit run lengths: test 3 first", with(base, [](BitmapShape& s) {
-             s.compression = 2;
-             s.bitsPerPixel = 4;
-         }),
+        {"4-bit run lengths: test 3 first",
+         with(base,
+              [](BitmapShape& s) {
+                  s.compression = 2;
+                  s.bitsPerPixel = 4;
+              }),
          BitmapReason::not256Colours},
-        {"compressed, other palette: test 4 first", with(base, [](BitmapShape& s) {
-             s.compression = 4;
-             s.table = colourTable(256, 5);
-         }),
+        {"compressed, other palette: test 4 first",
+         with(base,
+              [](BitmapShape& s) {
+                  s.compression = 4;
+                  s.table = colourTable(256, 5);
+              }),
          BitmapReason::differentPalette},
         {"width 0", with(base, [](BitmapShape& s) { s.width = 0; }), BitmapReason::emptyOrMirrored},
-        {"height 0", with(base, [](BitmapShape& s) { s.height = 0; }), BitmapReason::emptyOrMirrored},
+        {"height 0", with(base, [](BitmapShape& s) { s.height = 0; }),
+         BitmapReason::emptyOrMirrored},
         {"negative width", with(base, [](BitmapShape& s) { s.width = -64; }),
          BitmapReason::emptyOrMirrored},
         {"top-down, 264 rows", with(base, [](BitmapShape& s) { s.height = -264; }),
          BitmapReason::tooLarge},
-        {"top-down, most negative height", with(base, [](BitmapShape& s) {
-             s.height = INT32_MIN;
-             s.pixelData = Bytes(64);
-         }),
+        {"top-down, most negative height",
+         with(base,
+              [](BitmapShape& s) {
+                  s.height = INT32_MIN;
+                  s.pixelData = Bytes(64);
+              }),
          BitmapReason::tooLarge},
         {"pixel offset inside the table", with(base, [](BitmapShape& s) { s.pixelOffset = 1000; }),
          BitmapReason::misplacedPixels},
-        {"pixel offset past the end", with(base, [](BitmapShape& s) { s.pixelOffset = 0xFFFFFFF0u; }),
+        {"pixel offset past the end",
+         with(base, [](BitmapShape& s) { s.pixelOffset = 0xFFFFFFF0u; }),
          BitmapReason::pixelsCutShort},
     };
     for (const Case& c : cases) {
@@ -236,7 +229,7 @@ TEST(ReferencePalette, FileThatCannotBeOpened) {
 }
 
 TEST(TransparentColour, EntryTwoFiftyFiveAsRedGreenBlue) {
-    ColourTable t{};
+    compiler::ColourTable t{};
     t[1020] = 0x11;  // blue
     t[1021] = 0x22;  // green
     t[1022] = 0x33;  // red
@@ -343,22 +336,22 @@ TEST(RunLengths, DecodesEveryCode) {
     BitmapShape s = sized(8, 8);
     s.compression = 1;
     s.pixelData = Bytes{
-        8, 5, 0, 0,                  // bottom row: eight 5s, end of line
-        0, 3, 1, 2, 3, 0, 5, 9, 0, 0,  // absolute 1 2 3 (padded), five 9s, end of line
-        2, 4, 0, 2, 3, 1,            // two 4s, delta 3 right and 1 up
-        3, 6, 0, 1,                  // three 6s on the fourth row, end of bitmap
-        0xEE, 0xEE,                  // ignored after the end
+        8,    5,    0, 0,                    // bottom row: eight 5s, end of line
+        0,    3,    1, 2, 3, 0, 5, 9, 0, 0,  // absolute 1 2 3 (padded), five 9s, end of line
+        2,    4,    0, 2, 3, 1,              // two 4s, delta 3 right and 1 up
+        3,    6,    0, 1,                    // three 6s on the fourth row, end of bitmap
+        0xEE, 0xEE,                          // ignored after the end
     };
     const Bytes file = bitmap(s);
     compiler::Bitmap decoded;
     ASSERT_EQ(compiler::readBitmap(file, decoded), BitmapReason::accepted);
     Bytes expected(32, 0);  // the top four rows are never reached
     expected.insert(expected.end(), {
-        0, 0, 0, 0, 0, 6, 6, 6,  //
-        4, 4, 0, 0, 0, 0, 0, 0,  //
-        1, 2, 3, 9, 9, 9, 9, 9,  //
-        5, 5, 5, 5, 5, 5, 5, 5,  // bottom
-    });
+                                        0, 0, 0, 0, 0, 6, 6, 6,  //
+                                        4, 4, 0, 0, 0, 0, 0, 0,  //
+                                        1, 2, 3, 9, 9, 9, 9, 9,  //
+                                        5, 5, 5, 5, 5, 5, 5, 5,  // bottom
+                                    });
     EXPECT_EQ(decoded.pixels, expected);
     EXPECT_EQ(compiler::checkBitmap(file, kReference), BitmapReason::accepted);
 

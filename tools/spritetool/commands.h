@@ -1,6 +1,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,15 @@ int runInfo(const Args& args, Streams io);
 int runExport(const Args& args, Streams io);
 int runThumbnail(const Args& args, Streams io);
 int runScript(const Args& args, Streams io);
+
+// An argument that is an option: a '-' and something after it ("-" alone names standard input).
+bool isOption(const std::string& arg);
+
+// The arguments of a command that takes only file names: everything but options, all of it after
+// "--". --help prints the usage. Returns the exit status when the command ends here (help, or an
+// unknown option), none when the files are to be worked on.
+std::optional<int> fileArguments(const Args& args, Streams io, const std::string& command,
+                                 Args& files);
 
 // Prints "spritetool: <message>" and the usage text to err; returns kExitUsage.
 int usageError(Streams io, const std::string& message);

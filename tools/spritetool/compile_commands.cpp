@@ -16,10 +16,6 @@ namespace spritetool {
 
 namespace {
 
-bool isOption(const std::string& arg) {
-    return arg.size() > 1 && arg[0] == '-';
-}
-
 // What a refused file's line says after its path. A file that cannot be read gets the system's
 // reason too, the last part of the read's message: "cannot be opened (Permission denied)...".
 std::string refusalText(compiler::BitmapReason reason, const compiler::CheckRun& run) {
@@ -141,18 +137,8 @@ int runCompile(const Args& args, Streams io) {
 
 int runCheck(const Args& args, Streams io) {
     Args files;
-    bool optionsDone = false;
-    for (const std::string& arg : args) {
-        if (optionsDone || !isOption(arg)) {
-            files.push_back(arg);
-        } else if (arg == "--") {
-            optionsDone = true;
-        } else if (arg == "--help" || arg == "-h") {
-            printUsage(io.out);
-            return kExitOk;
-        } else {
-            return usageError(io, "check: unknown option '" + arg + "'");
-        }
+    if (const std::optional<int> ended = fileArguments(args, io, "check", files)) {
+        return *ended;
     }
     if (files.empty()) {
         return usageError(io, "check: no bitmaps given");

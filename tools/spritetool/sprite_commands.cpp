@@ -13,10 +13,6 @@ namespace spritetool {
 
 namespace {
 
-bool isOption(const std::string& arg) {
-    return arg.size() > 1 && arg[0] == '-';
-}
-
 std::string orientationText(std::int32_t orientation) {
     if (const auto name = sprite::orientationName(orientation)) {
         return std::string(*name);
@@ -45,18 +41,8 @@ std::string frameLine(std::size_t number, const viewer::FrameNode& frame) {
 
 int runInfo(const Args& args, Streams io) {
     Args files;
-    bool optionsDone = false;
-    for (const std::string& arg : args) {
-        if (optionsDone || !isOption(arg)) {
-            files.push_back(arg);
-        } else if (arg == "--") {
-            optionsDone = true;
-        } else if (arg == "--help" || arg == "-h") {
-            printUsage(io.out);
-            return kExitOk;
-        } else {
-            return usageError(io, "info: unknown option '" + arg + "'");
-        }
+    if (const std::optional<int> ended = fileArguments(args, io, "info", files)) {
+        return *ended;
     }
     if (files.size() != 1) {
         return usageError(

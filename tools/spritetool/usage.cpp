@@ -42,4 +42,26 @@ int usageError(Streams io, const std::string& message) {
     return kExitUsage;
 }
 
+bool isOption(const std::string& arg) {
+    return arg.size() > 1 && arg[0] == '-';
+}
+
+std::optional<int> fileArguments(const Args& args, Streams io, const std::string& command,
+                                 Args& files) {
+    bool optionsDone = false;
+    for (const std::string& arg : args) {
+        if (optionsDone || !isOption(arg)) {
+            files.push_back(arg);
+        } else if (arg == "--") {
+            optionsDone = true;
+        } else if (arg == "--help" || arg == "-h") {
+            printUsage(io.out);
+            return kExitOk;
+        } else {
+            return usageError(io, command + ": unknown option '" + arg + "'");
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace spritetool
