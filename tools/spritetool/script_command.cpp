@@ -36,7 +36,7 @@ int runScript(const Args& args, Streams io) {
     bool optionsDone = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (optionsDone || arg.size() < 2 || arg[0] != '-') {
+        if (optionsDone || !isOption(arg)) {
             if (!scriptPath.empty()) {
                 return usageError(io, "script takes one script file");
             }

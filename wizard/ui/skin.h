@@ -4,8 +4,11 @@
 #include <QCursor>
 #include <QFont>
 #include <QPixmap>
+#include <QRect>
 #include <QString>
 #include <QWidget>
+
+#include "wizard/ui/state/controls.h"
 
 namespace wizard::ui {
 
@@ -16,6 +19,11 @@ inline const QColor kPanelGrey{47, 47, 47};       // list box, progress bar, Opt
 inline const QColor kBarOutline{255, 128, 64};    // the progress bar's frame
 inline const QColor kSilver{192, 192, 192};
 inline const QColor kGrey{128, 128, 128};
+
+// A rectangle of the layout tables as Qt holds it.
+inline QRect toQRect(const PixelRect& rect) {
+    return {rect.left, rect.top, rect.width, rect.height};
+}
 
 // Arial at a pixel size; where Arial is missing, the metric-compatible Liberation Sans.
 QFont arialFont(int pixelSize, bool bold = false, bool underline = false);

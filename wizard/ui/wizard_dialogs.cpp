@@ -15,10 +15,6 @@ namespace wizard::ui {
 
 namespace {
 
-QRect toQRect(const PixelRect& rect) {
-    return {rect.left, rect.top, rect.width, rect.height};
-}
-
 // A fixed-size box with a caption and only the close button.
 void setFixedBoxFlags(QDialog* dialog) {
     dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |

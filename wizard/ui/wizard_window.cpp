@@ -29,10 +29,6 @@ namespace {
 
 using C = Control;
 
-QRect toQRect(const PixelRect& rect) {
-    return {rect.left, rect.top, rect.width, rect.height};
-}
-
 QString fromLocal(const std::string& text) {
     return QFile::decodeName(QByteArray::fromStdString(text));
 }
@@ -652,7 +648,9 @@ void WizardWindow::chooseBitmaps(bool browse) {
                 showError(bitmapRejection(file.path, file.reason, m_state.fontMode), this);
             });
         for (const PickedFile& file : picked) {
-            m_checkedSizes.emplace_back(file.path, FrameSize{file.width, file.height});
+            if (file.width > 0 && file.height > 0) {
+                m_checkedSizes[file.path] = FrameSize{file.width, file.height};
+            }
         }
     }
     if (browse) {
@@ -690,12 +688,8 @@ void WizardWindow::loadPreview() {
         std::optional<QImage> frame = loadPreviewFrame(path);
         if (!frame) {
             // Gone or changed since it was picked: a black frame of the size it had then.
-            FrameSize size{8, 8};
-            for (const auto& [checked, seen] : m_checkedSizes) {
-                if (checked == path && seen.width > 0 && seen.height > 0) {
-                    size = seen;
-                }
-            }
+            const auto seen = m_checkedSizes.find(path);
+            const FrameSize size = seen != m_checkedSizes.end() ? seen->second : FrameSize{8, 8};
             QImage black(size.width, size.height, QImage::Format_Indexed8);
             black.setColorTable({qRgb(0, 0, 0)});
             black.fill(0);

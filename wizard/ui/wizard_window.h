@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <array>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -117,8 +118,8 @@ private:
     ViewingOptions m_options;
     std::vector<QImage> m_composedPlain;  // per frame, composed on the area once drawn
     std::vector<QImage> m_composedKeyed;
-    std::vector<QImage> m_framePictures;                            // the preview's frames, RGB
-    std::vector<std::pair<std::string, FrameSize>> m_checkedSizes;  // sizes seen when picked
+    std::vector<QImage> m_framePictures;              // the preview's frames, RGB
+    std::map<std::string, FrameSize> m_checkedSizes;  // each path's size when last picked
     QTimer m_plainTimer;
     QTimer m_keyedTimer;
     bool m_applying = false;           // applyState is setting the list's selection
