@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "sprite/byte_io.h"
+#include "sprite/io/byte_io.h"
 #include "sprite/sprite_format.h"
 #include "viewer/core/loaded_sprite.h"
 #include "viewer/core/viewer_state.h"

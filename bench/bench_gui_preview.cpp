@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "sprite/file_io.h"
+#include "sprite/io/file_io.h"
 #include "wizard/ui/preview_images.h"
 #include "wizard/ui/state/preview.h"
 

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "sprite/byte_io.h"
+#include "sprite/io/byte_io.h"
 #include "sprite/sprite_format.h"
 
 extern char** environ;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "sprite/bitmap_format.h"
-#include "sprite/byte_io.h"
+#include "sprite/io/byte_io.h"
 #include "sprite/sprite_format.h"
 
 namespace bench {

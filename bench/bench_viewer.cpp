@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "sprite/byte_io.h"
+#include "sprite/io/byte_io.h"
 #include "sprite/sprite_format.h"
 #include "viewer/core/frame_convert.h"
 #include "viewer/core/frame_export.h"

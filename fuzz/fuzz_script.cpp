@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sprite/byte_io.h"
+#include "sprite/io/byte_io.h"
 #include "sprite/script/script_language.h"
 #include "viewer/core/frame_export.h"
 #include "viewer/core/loaded_sprite.h"

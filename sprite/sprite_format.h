@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "byte_io.h"
+#include "sprite/io/byte_io.h"
 
 namespace sprite {
 

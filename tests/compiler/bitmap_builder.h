@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "sprite/byte_io.h"
+#include "sprite/io/byte_io.h"
 #include "support/test_files.h"
 #include "wizard/compiler/bitmap.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "compiler/bitmap_builder.h"
-#include "sprite/byte_io.h"
+#include "sprite/io/byte_io.h"
 #include "wizard/script/script_compiler.h"
 
 namespace script_test {

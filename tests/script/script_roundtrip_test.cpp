@@ -13,7 +13,7 @@
 
 #include "commands.h"
 #include "compiler/bitmap_builder.h"
-#include "sprite/byte_io.h"
+#include "sprite/io/byte_io.h"
 #include "viewer/core/frame_export.h"
 #include "viewer/core/loaded_sprite.h"
 #include "wizard/script/script_compiler.h"

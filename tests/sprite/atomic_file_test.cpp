@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "sprite/file_io.h"
+#include "sprite/io/file_io.h"
 #include "support/fifo_reader.h"
 #include "support/test_files.h"
 

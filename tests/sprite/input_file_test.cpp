@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "sprite/file_io.h"
+#include "sprite/io/file_io.h"
 #include "support/special_files.h"
 #include "support/test_files.h"
 

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <vector>
 
-#include "sprite/byte_io.h"
-#include "sprite/file_io.h"
+#include "sprite/io/byte_io.h"
+#include "sprite/io/file_io.h"
 #include "sprite/sprite_format.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "sprite/byte_io.h"
+#include "sprite/io/byte_io.h"
 #include "sprite/sprite_format.h"
 #include "support/test_files.h"
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sprite/result.h"
+#include "sprite/io/result.h"
 #include "state_checks.h"
 #include "wizard/compiler/bitmap.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "commands.h"
-#include "sprite/file_io.h"
+#include "sprite/io/file_io.h"
 #include "sprite/sprite_format.h"
 #include "wizard/compiler/bitmap.h"
 #include "wizard/compiler/compiler.h"

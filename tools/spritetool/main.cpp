@@ -3,7 +3,7 @@
 #include <string>
 
 #include "commands.h"
-#include "sprite/file_io.h"
+#include "sprite/io/file_io.h"
 
 int main(int argc, char** argv) {
     using namespace spritetool;

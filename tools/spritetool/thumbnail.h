@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "sprite/result.h"
+#include "sprite/io/result.h"
 #include "viewer/core/loaded_sprite.h"
 
 namespace spritetool {

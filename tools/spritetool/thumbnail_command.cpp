@@ -4,7 +4,7 @@
 #include <string>
 
 #include "commands.h"
-#include "sprite/file_io.h"
+#include "sprite/io/file_io.h"
 #include "thumbnail.h"
 #include "viewer/core/loaded_sprite.h"
 

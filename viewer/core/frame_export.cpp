@@ -6,8 +6,8 @@
 
 #include "sequence_script.h"
 #include "sprite/bitmap_format.h"
-#include "sprite/byte_io.h"
-#include "sprite/file_io.h"
+#include "sprite/io/byte_io.h"
+#include "sprite/io/file_io.h"
 
 namespace viewer {
 

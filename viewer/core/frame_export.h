@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "loaded_sprite.h"
-#include "sprite/result.h"
+#include "sprite/io/result.h"
 #include "viewer_state.h"
 
 namespace viewer {

@@ -8,7 +8,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "sprite/file_io.h"
+#include "sprite/io/file_io.h"
 
 namespace viewer {
 

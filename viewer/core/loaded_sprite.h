@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "sprite/result.h"
+#include "sprite/io/result.h"
 #include "sprite/sprite_format.h"
 
 namespace viewer {

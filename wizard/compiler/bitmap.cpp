@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "sprite/byte_io.h"
-#include "sprite/file_io.h"
+#include "sprite/io/byte_io.h"
+#include "sprite/io/file_io.h"
 
 namespace compiler {
 

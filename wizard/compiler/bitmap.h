@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "sprite/bitmap_format.h"
-#include "sprite/file_io.h"
-#include "sprite/result.h"
+#include "sprite/io/file_io.h"
+#include "sprite/io/result.h"
 
 namespace compiler {
 

@@ -9,8 +9,8 @@
 #include <span>
 
 #include "bitmap.h"
-#include "sprite/byte_io.h"
-#include "sprite/file_io.h"
+#include "sprite/io/byte_io.h"
+#include "sprite/io/file_io.h"
 
 namespace compiler {
 

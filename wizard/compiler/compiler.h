@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "bitmap.h"
-#include "sprite/result.h"
+#include "sprite/io/result.h"
 #include "sprite/sprite_format.h"
 
 namespace compiler {

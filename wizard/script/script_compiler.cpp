@@ -7,8 +7,8 @@
 #include <memory>
 #include <utility>
 
-#include "sprite/byte_io.h"
-#include "sprite/file_io.h"
+#include "sprite/io/byte_io.h"
+#include "sprite/io/file_io.h"
 #include "sprite/script/script_language.h"
 #include "wizard/compiler/bitmap.h"
 

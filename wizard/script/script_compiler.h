@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sprite/result.h"
+#include "sprite/io/result.h"
 #include "sprite/sprite_format.h"
 
 namespace script {

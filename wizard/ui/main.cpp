@@ -1,7 +1,7 @@
 #include <QApplication>
 
 #include "skin.h"
-#include "sprite/file_io.h"
+#include "sprite/io/file_io.h"
 #include "wizard_window.h"
 
 int main(int argc, char* argv[]) {

@@ -17,7 +17,7 @@
 
 #include "preview_images.h"
 #include "skin.h"
-#include "sprite/file_io.h"
+#include "sprite/io/file_io.h"
 #include "wizard/compiler/bitmap.h"
 #include "wizard/compiler/compiler.h"
 #include "wizard/ui/state/frame_list.h"

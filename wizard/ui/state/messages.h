@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "controls.h"
-#include "sprite/result.h"
+#include "sprite/io/result.h"
 #include "wizard/compiler/bitmap.h"
 
 namespace wizard {
