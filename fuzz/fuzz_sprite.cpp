@@ -12,7 +12,7 @@
 
 #include "viewer/core/frame_convert.h"
 #include "viewer/core/frame_export.h"
-#include "viewer/core/loaded_sprite.h"
+#include "sprite/spr/loaded_sprite.h"
 
 namespace {
 

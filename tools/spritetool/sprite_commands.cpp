@@ -6,7 +6,7 @@
 
 #include "commands.h"
 #include "viewer/core/frame_export.h"
-#include "viewer/core/loaded_sprite.h"
+#include "sprite/spr/loaded_sprite.h"
 #include "viewer/core/viewer_state.h"
 
 namespace spritetool {

@@ -6,7 +6,7 @@
 #include "commands.h"
 #include "sprite/io/file_io.h"
 #include "thumbnail.h"
-#include "viewer/core/loaded_sprite.h"
+#include "sprite/spr/loaded_sprite.h"
 
 namespace spritetool {
 

@@ -7,7 +7,7 @@
 
 #include "viewer/core/frame_convert.h"
 #include "viewer/core/game_look.h"
-#include "viewer/core/loaded_sprite.h"
+#include "sprite/spr/loaded_sprite.h"
 
 namespace viewer::ui {
 
