@@ -5,8 +5,6 @@
 #include <cstring>
 
 #include "sprite/qc/script_writer.h"
-#include "sprite/bmp/bitmap_format.h"
-#include "sprite/io/byte_io.h"
 #include "sprite/io/file_io.h"
 
 namespace viewer {
