@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sprite/io/byte_io.h"
+#include "sprite/spr/loaded_sprite.h"
 #include "sprite/spr/sprite_format.h"
 #include "support/test_files.h"
 
@@ -119,5 +120,14 @@ using test_support::readBytes;
 using test_support::readText;
 using test_support::TempDir;
 using test_support::writeBytes;
+
+// Two 64 x 64 frames with the full palette, read back; for the export and its script.
+inline viewer::LoadedSprite twoFrameSprite(std::int32_t orientation, std::int32_t mode) {
+    SpriteBytes s(64, 64, 2);
+    s.header.orientation = orientation;
+    s.header.transparencyMode = mode;
+    s.palette(256).frame(64, 64, 0).frame(64, 64, 1);
+    return viewer::readSprite(s.bytes()).take();
+}
 
 }  // namespace viewer_test
