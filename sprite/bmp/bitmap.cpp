@@ -20,7 +20,6 @@ constexpr std::size_t kBitsPerPixelField = 28;
 constexpr std::size_t kCompressionField = 30;
 constexpr std::size_t kColoursUsedField = 46;
 
-
 // The headers and colour table are read up to here at most: far past every known header, so
 // that only a header claiming an absurd size (up to 4 GiB) is cut short, as "file too short".
 constexpr std::size_t kMaxPreludeRead = 1 << 16;
@@ -325,9 +324,8 @@ BitmapReason BitmapFile::open(const std::string& path) {
     }
     m_in->append(m_bytes, sprite::kColourTableOffset);
     if (m_bytes.size() == sprite::kColourTableOffset) {
-        const TablePlace table =
-            tablePlace(sprite::loadU32(m_bytes.data() + kInfoSizeField),
-                       sprite::loadU32(m_bytes.data() + kColoursUsedField));
+        const TablePlace table = tablePlace(sprite::loadU32(m_bytes.data() + kInfoSizeField),
+                                            sprite::loadU32(m_bytes.data() + kColoursUsedField));
         const std::uint64_t end =
             std::min<std::uint64_t>(table.offset + 4 * table.entries, kMaxPreludeRead);
         if (end > m_bytes.size()) {

@@ -8,10 +8,11 @@ namespace sprite {
 // Windows device-independent bitmap, as read by the compiler and written by the frame export.
 inline constexpr std::uint16_t kBitmapSignature = 0x4D42;  // "BM"
 inline constexpr std::size_t kBitmapFileHeaderSize = 14;
-inline constexpr std::size_t kBitmapInfoHeaderSize = 40;   // BITMAPINFOHEADER
-inline constexpr std::size_t kBitmapV4HeaderSize = 108;    // BITMAPV4HEADER
-inline constexpr std::size_t kBitmapV5HeaderSize = 124;    // BITMAPV5HEADER
-inline constexpr std::size_t kColourTableOffset = kBitmapFileHeaderSize + kBitmapInfoHeaderSize;  // 54
+inline constexpr std::size_t kBitmapInfoHeaderSize = 40;  // BITMAPINFOHEADER
+inline constexpr std::size_t kBitmapV4HeaderSize = 108;   // BITMAPV4HEADER
+inline constexpr std::size_t kBitmapV5HeaderSize = 124;   // BITMAPV5HEADER
+inline constexpr std::size_t kColourTableOffset =
+    kBitmapFileHeaderSize + kBitmapInfoHeaderSize;  // 54
 inline constexpr std::size_t kColourTableEntries = 256;
 inline constexpr std::size_t kColourTableSize = 4 * kColourTableEntries;  // b, g, r, unused
 // File header, 40-byte information header and a full 256-entry colour table.

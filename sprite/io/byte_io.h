@@ -19,7 +19,9 @@ inline std::uint32_t loadU32(const std::uint8_t* p) {
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
            std::uint32_t(p[3]) << 24;
 }
-inline std::int32_t loadI32(const std::uint8_t* p) { return static_cast<std::int32_t>(loadU32(p)); }
+inline std::int32_t loadI32(const std::uint8_t* p) {
+    return static_cast<std::int32_t>(loadU32(p));
+}
 
 // Reads little-endian values from a byte span. Every read checks the size that is left; a read
 // past the end yields zero, leaves the position at the end and clears ok() for good, so a chain

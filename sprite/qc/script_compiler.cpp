@@ -7,11 +7,11 @@
 #include <memory>
 #include <utility>
 
+#include "sprite/bmp/bitmap.h"
 #include "sprite/io/byte_io.h"
 #include "sprite/io/file_io.h"
 #include "sprite/qc/script_language.h"
 #include "sprite/spr/sprite_writer.h"
-#include "sprite/bmp/bitmap.h"
 
 namespace script {
 

@@ -53,7 +53,6 @@ std::string scriptFileText(const std::string& text) {
 #endif
 }
 
-
 bool inGroup(const FrameNode& frame) {
     return frame.group >= 0;
 }

@@ -11,7 +11,10 @@ constexpr std::array<std::string_view, 5> kOrientationNames = {
     "vp_parallel_upright", "facing_upright", "vp_parallel", "oriented", "vp_parallel_oriented",
 };
 constexpr std::array<std::string_view, 4> kModeNames = {
-    "normal", "additive", "indexalpha", "alphatest",
+    "normal",
+    "additive",
+    "indexalpha",
+    "alphatest",
 };
 
 template <std::size_t N>

@@ -17,11 +17,11 @@ inline constexpr std::string_view kMagicText = "IDSP";
 inline constexpr std::int32_t kVersion = 2;
 inline constexpr std::size_t kHeaderSize = 40;
 inline constexpr std::int16_t kPaletteColours = 256;
-inline constexpr std::size_t kPaletteOffset = kHeaderSize + 2;                   // 42
-inline constexpr std::size_t kFirstFrameOffset = kPaletteOffset + 3 * 256;       // 810
+inline constexpr std::size_t kPaletteOffset = kHeaderSize + 2;              // 42
+inline constexpr std::size_t kFirstFrameOffset = kPaletteOffset + 3 * 256;  // 810
 inline constexpr std::size_t kFrameHeadSize = 16;  // originX, originY, width, height
-inline constexpr std::size_t kFrameRecordOverhead = 4 + kFrameHeadSize;          // kind + head
-inline constexpr std::int32_t kSyncTypeRandom = 1;  // what our compiler writes
+inline constexpr std::size_t kFrameRecordOverhead = 4 + kFrameHeadSize;  // kind + head
+inline constexpr std::int32_t kSyncTypeRandom = 1;                       // what our compiler writes
 
 // The kind word before each frame entry.
 enum class FrameKind : std::int32_t {

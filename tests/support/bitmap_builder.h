@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "sprite/bmp/bitmap.h"
 #include "sprite/io/byte_io.h"
 #include "support/test_files.h"
-#include "sprite/bmp/bitmap.h"
 
 namespace testing_bmp {
 

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "support/bitmap_builder.h"
 #include "sprite/io/byte_io.h"
 #include "sprite/qc/script_compiler.h"
+#include "support/bitmap_builder.h"
 
 namespace script_test {
 

@@ -5,8 +5,8 @@
 
 #include "commands.h"
 #include "sprite/io/file_io.h"
-#include "thumbnail.h"
 #include "sprite/spr/loaded_sprite.h"
+#include "thumbnail.h"
 
 namespace spritetool {
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "sprite/qc/script_writer.h"
 #include "sprite/io/file_io.h"
+#include "sprite/qc/script_writer.h"
 
 namespace viewer {
 

@@ -7,8 +7,8 @@
 #include <QScreen>
 #include <QWidget>
 
-#include "platform_services.h"
 #include "local_path.h"
+#include "platform_services.h"
 #include "viewer_dialogs.h"
 
 namespace viewer::ui {

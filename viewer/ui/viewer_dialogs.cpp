@@ -11,8 +11,8 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 
-#include "local_path.h"
 #include "icons.h"
+#include "local_path.h"
 
 namespace viewer::ui {
 

@@ -20,9 +20,9 @@
 #include <QUrl>
 #include <QWindow>
 
-#include "local_path.h"
 #include "accelerators.h"
 #include "icons.h"
+#include "local_path.h"
 #include "viewer/core/frame_export.h"
 #include "viewer/core/game_look.h"
 #include "viewer/core/recent_files.h"

@@ -8,10 +8,10 @@
 #include <optional>
 #include <span>
 
-#include "wizard/compiler/bitmap_check.h"
 #include "sprite/io/byte_io.h"
 #include "sprite/io/file_io.h"
 #include "sprite/spr/sprite_writer.h"
+#include "wizard/compiler/bitmap_check.h"
 
 namespace compiler {
 

@@ -1,9 +1,10 @@
+#include "sprite/bmp/bitmap_writer.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "sprite/bmp/bitmap_writer.h"
 #include "support/sprite_fixture.h"
 
 namespace {

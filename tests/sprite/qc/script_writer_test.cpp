@@ -1,9 +1,10 @@
+#include "sprite/qc/script_writer.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
-#include "sprite/qc/script_writer.h"
 #include "support/sprite_fixture.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "support/sprite_fixture.h"
-#include "support/special_files.h"
 #include "sprite/spr/loaded_sprite.h"
+#include "support/special_files.h"
+#include "support/sprite_fixture.h"
 
 // The largest single allocation since the last reset, so that tests can show that sizes read
 // from a damaged file never turn into allocations the file could not fill.
@@ -30,8 +30,12 @@ std::atomic<std::size_t> g_allocatedTotal{0};
     }
     throw std::bad_alloc();
 }
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p) noexcept {
+    std::free(p);
+}
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -252,13 +256,14 @@ TEST(ReadSprite, RefusesUntrustedSizesBeforeAllocating) {
     };
     std::vector<Case> cases;
     cases.push_back({"negative width", withFrameHead(-1, 8), "bad frame size in frame 1 (-1 x 8)"});
-    cases.push_back({"negative height", withFrameHead(8, -8), "bad frame size in frame 1 (8 x -8)"});
+    cases.push_back(
+        {"negative height", withFrameHead(8, -8), "bad frame size in frame 1 (8 x -8)"});
     cases.push_back({"both negative, product positive", withFrameHead(-65536, -65536),
                      "bad frame size in frame 1 (-65536 x -65536)"});
     cases.push_back({"product beyond 32 bits", withFrameHead(65536, 65536),
                      "bad frame size in frame 1 (65536 x 65536)"});
-    cases.push_back({"more pixels than the file has", withFrameHead(1 << 15, 1 << 15),
-                     "ends inside frame 1"});
+    cases.push_back(
+        {"more pixels than the file has", withFrameHead(1 << 15, 1 << 15), "ends inside frame 1"});
     cases.push_back({"widest possible row", withFrameHead(INT32_MAX, 1), "ends inside frame 1"});
     {
         SpriteBytes s(8, 8, 1);
@@ -300,8 +305,9 @@ TEST(ReadSprite, RefusesUntrustedSizesBeforeAllocating) {
     for (auto [w, h] : {std::pair{-1, 8}, {8, -1}, {4097, 8}, {8, INT32_MAX}}) {
         SpriteBytes s(w, h, 1);
         s.palette(4).frame(8, 8);
-        cases.push_back({"display size", s,
-                         "bad maximum size (" + std::to_string(w) + " x " + std::to_string(h) + ")"});
+        cases.push_back(
+            {"display size", s,
+             "bad maximum size (" + std::to_string(w) + " x " + std::to_string(h) + ")"});
     }
 
     for (const Case& c : cases) {

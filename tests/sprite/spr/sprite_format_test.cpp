@@ -1,3 +1,5 @@
+#include "sprite/spr/sprite_format.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,7 +9,6 @@
 
 #include "sprite/io/byte_io.h"
 #include "sprite/io/file_io.h"
-#include "sprite/spr/sprite_format.h"
 
 namespace {
 
@@ -24,10 +25,11 @@ TEST(SpriteHeader, WritesFortyBytesFieldByFieldLittleEndian) {
     sprite::ByteWriter w(out);
     sprite::writeHeader(w, h);
     const Bytes expected = {
-        'I', 'D', 'S', 'P', 2, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0,  // magic, version, orientation, mode
-        0xF3, 0x04, 0xB5, 0x40,                                  // sqrt(32)
-        8, 0, 0, 0, 4, 3, 2, 1, 0xFE, 0xFF, 0xFF, 0xFF,          // max size, frame count
-        0, 0, 0, 0, 1, 0, 0, 0,                                  // beam length, sync type
+        'I',  'D',  'S',  'P',  2, 0, 0, 0, 2,    0,    0,    0,
+        3,    0,    0,    0,     // magic, version, orientation, mode
+        0xF3, 0x04, 0xB5, 0x40,  // sqrt(32)
+        8,    0,    0,    0,    4, 3, 2, 1, 0xFE, 0xFF, 0xFF, 0xFF,  // max size, frame count
+        0,    0,    0,    0,    1, 0, 0, 0,                          // beam length, sync type
     };
     EXPECT_EQ(out, expected);
 
@@ -84,9 +86,10 @@ TEST(Keywords, NamesAndUnknownValues) {
 class AtomicFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_dir = std::filesystem::temp_directory_path() /
-                ("sprite_atomic_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                 "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_dir =
+            std::filesystem::temp_directory_path() /
+            ("sprite_atomic_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+             "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(m_dir);
         std::filesystem::create_directories(m_dir);
     }

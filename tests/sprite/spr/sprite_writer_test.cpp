@@ -1,3 +1,5 @@
+#include "sprite/spr/sprite_writer.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -6,7 +8,6 @@
 
 #include "sprite/io/byte_io.h"
 #include "sprite/spr/loaded_sprite.h"
-#include "sprite/spr/sprite_writer.h"
 
 namespace {
 
@@ -125,9 +126,9 @@ TEST(SpriteWriter, NoFramesGiveZeroSizesAndRadius) {
     EXPECT_EQ(header.maxHeight, 0);
     EXPECT_EQ(header.frameCount, 0);
     EXPECT_EQ(header.boundingRadius, 0.0f);
-    EXPECT_EQ(sprite::loadI32(bytes.data() + 20), 0);                  // maxWidth in the file
-    EXPECT_EQ(bytes[sprite::kHeaderSize], 0);                          // palette size 256,
-    EXPECT_EQ(bytes[sprite::kHeaderSize + 1], 1);                      // little-endian
+    EXPECT_EQ(sprite::loadI32(bytes.data() + 20), 0);  // maxWidth in the file
+    EXPECT_EQ(bytes[sprite::kHeaderSize], 0);          // palette size 256,
+    EXPECT_EQ(bytes[sprite::kHeaderSize + 1], 1);      // little-endian
 }
 
 }  // namespace

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "commands.h"
-#include "support/bitmap_builder.h"
 #include "sprite/qc/script_compiler.h"
+#include "support/bitmap_builder.h"
 
 namespace {
 

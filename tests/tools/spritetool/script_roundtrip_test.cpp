@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "commands.h"
-#include "support/bitmap_builder.h"
 #include "sprite/io/byte_io.h"
-#include "viewer/core/frame_export.h"
-#include "sprite/spr/loaded_sprite.h"
 #include "sprite/qc/script_compiler.h"
+#include "sprite/spr/loaded_sprite.h"
+#include "support/bitmap_builder.h"
+#include "viewer/core/frame_export.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <sstream>
 #include <string>
 
-#include "support/bitmap_builder.h"
 #include "commands.h"
+#include "support/bitmap_builder.h"
 #include "support/special_files.h"
 
 namespace {
@@ -79,7 +79,8 @@ TEST_F(SpritetoolCompile, ModeOption) {
 
 TEST_F(SpritetoolCompile, AnyRefusedFileWritesNothing) {
     writeBytes(output, {'o', 'l', 'd'});
-    const Outcome r = invoke(spritetool::runCompile, {"-o", output, small, big, otherPalette, wide});
+    const Outcome r =
+        invoke(spritetool::runCompile, {"-o", output, small, big, otherPalette, wide});
     EXPECT_EQ(r.status, spritetool::kExitFailed);
     EXPECT_TRUE(contains(r.err, big + ": dimension more than 256 pixels... not loading.")) << r.err;
     EXPECT_TRUE(contains(r.err, otherPalette + ": doesn't share the same palette... not loading."))

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "commands.h"
+#include "sprite/spr/loaded_sprite.h"
 #include "support/sprite_fixture.h"
 #include "viewer/core/frame_export.h"
-#include "sprite/spr/loaded_sprite.h"
 
 namespace {
 

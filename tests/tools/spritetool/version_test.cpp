@@ -5,8 +5,8 @@
 #include <string>
 
 #include "commands.h"
-#include "support/sprite_fixture.h"
 #include "sprite/spr/loaded_sprite.h"
+#include "support/sprite_fixture.h"
 
 namespace {
 

@@ -90,7 +90,7 @@ TEST(ConvertFrame, RowsFollowThePitchAndTheFramesRowOrder) {
     }
     const LoadedSprite s = spriteWith(3, 2, rgb);
     const Bytes image = viewer::convertFrame(frameWith(3, 2, {0, 1, 2, 3, 4, 5}), s, 3, 10);
-    const Bytes expected = {0, 0, 0,  0, 0, 10, 0, 0, 20, 0,   // top row, then a pad byte
+    const Bytes expected = {0, 0, 0,  0, 0, 10, 0, 0, 20, 0,  // top row, then a pad byte
                             0, 0, 30, 0, 0, 40, 0, 0, 50, 0};
     EXPECT_EQ(image, expected);
 }
@@ -145,7 +145,8 @@ TEST(ConvertFrameInto, ZeroesOldContentAndNeverWritesPastTheImage) {
 TEST(ConvertFrame, EmptyDisplayGivesAnEmptyImage) {
     const LoadedSprite s = spriteWith(8, 0, Bytes(3 * 256, 1));
     for (int bytesPerPixel : {1, 4, 7}) {
-        EXPECT_TRUE(viewer::convertFrame(frameWith(2, 2, Bytes(4, 1)), s, bytesPerPixel, 32).empty());
+        EXPECT_TRUE(
+            viewer::convertFrame(frameWith(2, 2, Bytes(4, 1)), s, bytesPerPixel, 32).empty());
     }
     viewer::convertFrameInto({}, frameWith(2, 2, Bytes(4, 1)), spriteWith(8, 8, {}), 4, 32);
 }

@@ -16,8 +16,8 @@ using viewer::ViewerState;
 using viewer_test::Bytes;
 using viewer_test::SpriteBytes;
 using viewer_test::TempDir;
-using viewer_test::u16At;
 using viewer_test::twoFrameSprite;
+using viewer_test::u16At;
 using viewer_test::u32At;
 
 TEST(ExportNames, BaseIsCutAtTheFileNamesLastDot) {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "sprite/spr/loaded_sprite.h"
 #include "support/sprite_fixture.h"
 #include "viewer/core/frame_export.h"
-#include "sprite/spr/loaded_sprite.h"
 #include "wizard/compiler/compiler.h"
 
 namespace {
@@ -86,7 +86,8 @@ const Case kCases[] = {
     {"two sizes", sprite::TransparencyMode::additive, {{32, 16}, {48, 24}}},
     {"long and tall", sprite::TransparencyMode::indexalpha, {{256, 8}, {8, 256}}},
     {"largest", sprite::TransparencyMode::alphatest, {{256, 256}}},
-    {"many", sprite::TransparencyMode::additive,
+    {"many",
+     sprite::TransparencyMode::additive,
      {{64, 64}, {64, 64}, {16, 64}, {64, 8}, {40, 56}, {8, 8}, {64, 64}}},
 };
 
@@ -98,7 +99,8 @@ TEST(RoundTrip, CompiledSpritesLoadUnchangedAndRecompileToTheSameBytes) {
         std::vector<std::string> sources;
         std::vector<Picture> pictures;
         for (std::size_t i = 0; i < c.sizes.size(); ++i) {
-            pictures.push_back(picture(c.sizes[i].first, c.sizes[i].second, static_cast<unsigned>(i)));
+            pictures.push_back(
+                picture(c.sizes[i].first, c.sizes[i].second, static_cast<unsigned>(i)));
             sources.push_back(dir.file("src" + std::to_string(i) + ".bmp"));
             viewer_test::writeBytes(sources.back(), sourceBitmap(pictures.back(), rgb));
         }

@@ -65,8 +65,8 @@ TEST(Playback, StepAndCycleCommands) {
         const char* what;
         std::size_t frames;
         std::optional<std::size_t> before;
-        bool cycle;                  // Cycle Frames instead of Step
-        std::vector<int> expected;   // the paint after the command, then two more draws
+        bool cycle;                 // Cycle Frames instead of Step
+        std::vector<int> expected;  // the paint after the command, then two more draws
     };
     const Case cases[] = {
         {"step from the third of three", 3, 2, false, {1, 1, 1}},
@@ -135,12 +135,8 @@ TEST(Zoom, SizesAndWindow) {
         int outerWidth, outerHeight;
     };
     const Case cases[] = {
-        {100, 50, 1.0f, 250, 114},
-        {100, 50, 4.0f, 416, 264},
-        {100, 50, 0.0625f, 250, 100},
-        {256, 256, 16.0f, 4112, 4160},
-        {234, 36, 1.0f, 250, 100},
-        {235, 37, 1.0f, 251, 101},
+        {100, 50, 1.0f, 250, 114},     {100, 50, 4.0f, 416, 264}, {100, 50, 0.0625f, 250, 100},
+        {256, 256, 16.0f, 4112, 4160}, {234, 36, 1.0f, 250, 100}, {235, 37, 1.0f, 251, 101},
     };
     for (const Case& c : cases) {
         ViewerState state = stateWithFrames(1, c.width, c.height);
@@ -184,15 +180,24 @@ TEST(Texts, TitleAndQuotes) {
 }
 
 TEST(Speed, TimerPeriodAndParsing) {
-    const std::pair<int, int> periods[] = {{10, 100}, {1000, 1}, {3, 333}, {7, 142}, {25, 40},
-                                           {1001, 0}};
+    const std::pair<int, int> periods[] = {{10, 100}, {1000, 1}, {3, 333},
+                                           {7, 142},  {25, 40},  {1001, 0}};
     for (auto [fps, ms] : periods) {
         EXPECT_EQ(viewer::timerPeriodMs(fps), ms) << fps;
     }
     const std::pair<std::string, std::int32_t> parses[] = {
-        {"25", 25},   {"  \t 3", 3},   {"+12", 12},  {"-4", -4},        {"12abc", 12},
-        {"", 0},      {"abc", 0},      {"- 5", 0},   {"007", 7},        {" 2 5", 2},
-        {"99999999999", 2147483647},   {"-99999999999", -2147483648LL},
+        {"25", 25},
+        {"  \t 3", 3},
+        {"+12", 12},
+        {"-4", -4},
+        {"12abc", 12},
+        {"", 0},
+        {"abc", 0},
+        {"- 5", 0},
+        {"007", 7},
+        {" 2 5", 2},
+        {"99999999999", 2147483647},
+        {"-99999999999", -2147483648LL},
     };
     for (const auto& [text, value] : parses) {
         EXPECT_EQ(viewer::parseSpeed(text), value) << '"' << text << '"';
@@ -206,8 +211,8 @@ TEST(Speed, OnlyANewPositiveRateRestartsTheTimer) {
         std::int32_t after;
     };
     const Case cases[] = {
-        {"25", true, 25}, {"10", false, 10}, {"0", false, 10},
-        {"-3", false, 10}, {"", false, 10}, {"x", false, 10},
+        {"25", true, 25},  {"10", false, 10}, {"0", false, 10},
+        {"-3", false, 10}, {"", false, 10},   {"x", false, 10},
     };
     for (const Case& c : cases) {
         ViewerState state;
@@ -241,8 +246,8 @@ TEST(Texts, SpriteInformation) {
     EXPECT_EQ(info.mode, "Additive");
 
     const std::pair<std::int32_t, std::string> modes[] = {
-        {0, "Normal"}, {1, "Additive"}, {2, "Indexed Alpha"}, {3, "Alpha Test"},
-        {4, "Unknown (4)"}, {-1, "Unknown (-1)"},
+        {0, "Normal"},     {1, "Additive"},    {2, "Indexed Alpha"},
+        {3, "Alpha Test"}, {4, "Unknown (4)"}, {-1, "Unknown (-1)"},
     };
     for (const auto& [mode, text] : modes) {
         EXPECT_EQ(viewer::modeDisplayName(mode), text);
@@ -252,7 +257,8 @@ TEST(Texts, SpriteInformation) {
 TEST(OpenSprite, ReplacesTheSpriteAndForgetsItWhenTheNextFileFails) {
     viewer_test::TempDir dir;
     const std::string good = dir.file("two.spr");
-    viewer_test::writeBytes(good, SpriteBytes(8, 8, 2).palette(256).frame(8, 8).frame(4, 4).bytes());
+    viewer_test::writeBytes(good,
+                            SpriteBytes(8, 8, 2).palette(256).frame(8, 8).frame(4, 4).bytes());
     const std::string bad = dir.file("bad.spr");
     viewer_test::writeBytes(bad, {'I', 'D', 'S', 'P', 2});
 

@@ -1,8 +1,9 @@
+#include "viewer/ui/presentation.h"
+
 #include <gtest/gtest.h>
 
-#include "ui_test_support.h"
 #include "sprite/spr/loaded_sprite.h"
-#include "viewer/ui/presentation.h"
+#include "ui_test_support.h"
 
 namespace viewer::ui::test {
 namespace {

@@ -1,11 +1,10 @@
-#include "wizard/compiler/bitmap_check.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "support/bitmap_builder.h"
+#include "wizard/compiler/bitmap_check.h"
 #include "wizard/compiler/compiler.h"
 
 namespace {
