@@ -14,25 +14,6 @@ namespace {
 constexpr std::uint16_t kBitmapPlanes = 1;
 constexpr std::uint16_t kBitmapBitsPerPixel = 8;
 
-}  // namespace
-
-std::vector<std::uint8_t> bitmapColourTable(std::span<const std::uint8_t> paletteRgb) {
-    std::vector<std::uint8_t> table;
-    table.reserve(sprite::kColourTableSize);
-    sprite::ByteWriter out(table);
-    const std::size_t colours = std::min(paletteRgb.size() / 3, sprite::kColourTableEntries);
-    for (std::size_t i = 0; i < colours; ++i) {
-        out.u8(paletteRgb[3 * i + 2]);
-        out.u8(paletteRgb[3 * i + 1]);
-        out.u8(paletteRgb[3 * i + 0]);
-        out.u8(0);
-    }
-    out.zeros(4 * (sprite::kColourTableEntries - colours));
-    return table;
-}
-
-namespace {
-
 // Builds the bitmap of one frame into out, replacing its content; false when the size is
 // negative or the pixels cannot fill it. A sequence reuses one buffer for all its frames: every
 // byte is overwritten, so a buffer already of the right size is not cleared first.
@@ -86,6 +67,21 @@ bool buildFrameBitmap(std::vector<std::uint8_t>& out, std::span<const std::uint8
 }
 
 }  // namespace
+
+std::vector<std::uint8_t> bitmapColourTable(std::span<const std::uint8_t> paletteRgb) {
+    std::vector<std::uint8_t> table;
+    table.reserve(sprite::kColourTableSize);
+    sprite::ByteWriter out(table);
+    const std::size_t colours = std::min(paletteRgb.size() / 3, sprite::kColourTableEntries);
+    for (std::size_t i = 0; i < colours; ++i) {
+        out.u8(paletteRgb[3 * i + 2]);
+        out.u8(paletteRgb[3 * i + 1]);
+        out.u8(paletteRgb[3 * i + 0]);
+        out.u8(0);
+    }
+    out.zeros(4 * (sprite::kColourTableEntries - colours));
+    return table;
+}
 
 sprite::Status writeFrameBitmapWith(std::vector<std::uint8_t>& buffer, const std::string& path,
                                     std::span<const std::uint8_t> pixels, std::int32_t width,

@@ -1,9 +1,5 @@
 #include "frame_export.h"
 
-#include <algorithm>
-#include <cstdio>
-#include <cstring>
-
 #include "sprite/io/file_io.h"
 #include "sprite/qc/script_writer.h"
 
