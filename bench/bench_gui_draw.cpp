@@ -20,8 +20,8 @@
 
 #include "bench_support.h"
 #include "sprite/io/byte_io.h"
-#include "sprite/sprite_format.h"
-#include "viewer/core/loaded_sprite.h"
+#include "sprite/spr/loaded_sprite.h"
+#include "sprite/spr/sprite_format.h"
 #include "viewer/core/viewer_state.h"
 #include "viewer/ui/presentation.h"
 

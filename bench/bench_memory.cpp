@@ -24,7 +24,7 @@
 
 #include "bench_support.h"
 #include "sprite/io/byte_io.h"
-#include "sprite/sprite_format.h"
+#include "sprite/spr/sprite_format.h"
 
 extern char** environ;
 

@@ -7,9 +7,9 @@
 #include <random>
 #include <vector>
 
-#include "sprite/bitmap_format.h"
+#include "sprite/bmp/bitmap_format.h"
 #include "sprite/io/byte_io.h"
-#include "sprite/sprite_format.h"
+#include "sprite/spr/sprite_format.h"
 
 namespace bench {
 

@@ -16,10 +16,10 @@
 
 #include "bench_support.h"
 #include "sprite/io/byte_io.h"
-#include "sprite/sprite_format.h"
+#include "sprite/spr/loaded_sprite.h"
+#include "sprite/spr/sprite_format.h"
 #include "viewer/core/frame_convert.h"
 #include "viewer/core/frame_export.h"
-#include "viewer/core/loaded_sprite.h"
 
 namespace {
 

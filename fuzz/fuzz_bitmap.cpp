@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "wizard/compiler/bitmap.h"
+#include "wizard/compiler/bitmap_check.h"
 #include "wizard/compiler/rejection.h"
 
 using compiler::BitmapReason;

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "sprite/io/byte_io.h"
-#include "sprite/script/script_language.h"
+#include "sprite/qc/script_compiler.h"
+#include "sprite/qc/script_language.h"
+#include "sprite/qc/script_writer.h"
+#include "sprite/spr/loaded_sprite.h"
 #include "viewer/core/frame_export.h"
-#include "viewer/core/loaded_sprite.h"
-#include "viewer/core/sequence_script.h"
-#include "wizard/script/script_compiler.h"
 
 namespace {
 

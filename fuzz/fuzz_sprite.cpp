@@ -10,9 +10,9 @@
 #include <span>
 #include <vector>
 
+#include "sprite/spr/loaded_sprite.h"
 #include "viewer/core/frame_convert.h"
 #include "viewer/core/frame_export.h"
-#include "viewer/core/loaded_sprite.h"
 
 namespace {
 

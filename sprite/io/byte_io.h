@@ -9,6 +9,20 @@
 
 namespace sprite {
 
+// The little-endian value whose first byte p points at; the caller has checked that its bytes are
+// there. ByteReader reads through these; they serve where a record's size is checked once and its
+// fields are then read in place.
+inline std::uint16_t loadU16(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>(std::uint16_t(p[0]) | std::uint16_t(p[1]) << 8);
+}
+inline std::uint32_t loadU32(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
+}
+inline std::int32_t loadI32(const std::uint8_t* p) {
+    return static_cast<std::int32_t>(loadU32(p));
+}
+
 // Reads little-endian values from a byte span. Every read checks the size that is left; a read
 // past the end yields zero, leaves the position at the end and clears ok() for good, so a chain
 // of reads can be checked once at the end.
@@ -46,13 +60,11 @@ public:
     }
     std::uint16_t u16() {
         const std::uint8_t* p = take(2);
-        return p ? static_cast<std::uint16_t>(std::uint16_t(p[0]) | std::uint16_t(p[1]) << 8) : 0;
+        return p ? loadU16(p) : 0;
     }
     std::uint32_t u32() {
         const std::uint8_t* p = take(4);
-        return p ? std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-                       std::uint32_t(p[3]) << 24
-                 : 0;
+        return p ? loadU32(p) : 0;
     }
     std::int16_t i16() { return static_cast<std::int16_t>(u16()); }
     std::int32_t i32() { return static_cast<std::int32_t>(u32()); }

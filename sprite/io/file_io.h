@@ -13,9 +13,10 @@
 
 namespace sprite {
 
-// Paths are UTF-8 strings everywhere in the program; this is the one place they become
-// file-system paths.
+// Paths are UTF-8 strings everywhere in the program; these are the one place they become
+// file-system paths and back.
 std::filesystem::path fsPath(const std::string& utf8);
+std::string utf8Path(const std::filesystem::path& path);
 
 // The largest file read whole (a sprite): 1 GiB. A sprite's frames are addressed by 32-bit
 // offsets into its bytes, and a pipe that never ends stops here. Bitmaps are read only as far as

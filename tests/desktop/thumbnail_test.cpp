@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "commands.h"
-#include "viewer/sprite_fixture.h"
+#include "support/sprite_fixture.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "commands.h"
 #include "sprite/io/file_io.h"
-#include "sprite/sprite_format.h"
-#include "wizard/compiler/bitmap.h"
+#include "sprite/spr/sprite_format.h"
+#include "wizard/compiler/bitmap_check.h"
 #include "wizard/compiler/compiler.h"
 
 namespace spritetool {

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "commands.h"
-#include "sprite/sprite_format.h"
-#include "wizard/script/script_compiler.h"
+#include "sprite/qc/script_compiler.h"
+#include "sprite/spr/sprite_format.h"
 
 namespace spritetool {
 

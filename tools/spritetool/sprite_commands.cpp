@@ -5,8 +5,8 @@
 #include <string>
 
 #include "commands.h"
+#include "sprite/spr/loaded_sprite.h"
 #include "viewer/core/frame_export.h"
-#include "viewer/core/loaded_sprite.h"
 #include "viewer/core/viewer_state.h"
 
 namespace spritetool {

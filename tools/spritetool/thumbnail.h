@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "sprite/io/result.h"
-#include "viewer/core/loaded_sprite.h"
+#include "sprite/spr/loaded_sprite.h"
 
 namespace spritetool {
 

@@ -5,8 +5,8 @@
 
 #include "commands.h"
 #include "sprite/io/file_io.h"
+#include "sprite/spr/loaded_sprite.h"
 #include "thumbnail.h"
-#include "viewer/core/loaded_sprite.h"
 
 namespace spritetool {
 

@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "loaded_sprite.h"
+#include "sprite/spr/loaded_sprite.h"
 
 namespace viewer {
 

@@ -9,8 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "loaded_sprite.h"
+#include "sprite/bmp/bitmap_writer.h"
 #include "sprite/io/result.h"
+#include "sprite/qc/script_writer.h"
+#include "sprite/spr/loaded_sprite.h"
 #include "viewer_state.h"
 
 namespace viewer {
@@ -23,18 +25,6 @@ inline constexpr std::string_view kBitmapFilterPattern = "*.BMP";
 inline constexpr std::string_view kScriptQuestion = "Create \".qc\" script file?";
 inline constexpr std::string_view kScriptQuestionCaption = "Save sequence...";
 
-// An 8-bit bottom-up bitmap of one frame: 1078-byte prelude with 256 colour-table entries
-// (entries past the palette are black), rows padded to a multiple of 4 bytes with zeros.
-std::vector<std::uint8_t> frameBitmapBytes(std::span<const std::uint8_t> pixels, std::int32_t width,
-                                           std::int32_t height,
-                                           std::span<const std::uint8_t> paletteRgb);
-
-// Writes frameBitmapBytes to path, replacing a file of that name only once complete.
-// Fails (naming the file) without creating anything when there are no pixels.
-sprite::Status writeFrameBitmap(const std::string& path, std::span<const std::uint8_t> pixels,
-                                std::int32_t width, std::int32_t height,
-                                std::span<const std::uint8_t> paletteRgb);
-
 // The chosen path without the extension of its file name: cut at the last '.' after the last
 // path separator; a file name without '.' is kept whole. Dotted folders are never cut.
 std::string exportBase(const std::string& chosenPath);
@@ -42,24 +32,8 @@ std::string exportBase(const std::string& chosenPath);
 // Save BMP's proposed name: the sprite's path with its extension replaced by ".BMP".
 std::string proposedFrameName(const std::string& spritePath);
 
-// "<base>NNN.BMP", at least three digits.
-std::string frameBitmapName(const std::string& base, int number);
-
 // "<base>.qc".
 std::string scriptName(const std::string& base);
-
-// The part of a path after its last separator.
-std::string fileNameOf(const std::string& path);
-
-// The whole .qc script for the sprite with bitmaps named after base, "\n" line ends. An
-// orientation or mode without a keyword is written as its number, ending its line. A sprite the
-// lines above describe exactly gets just these lines; what else the game's compiler needs to
-// rebuild it is added (sequence_script.h): $sync, $beamlength, $groupstart and $groupend around
-// a group's frames, and an interval and origin on a $frame line that needs them. Names with a
-// blank are quoted. The file
-// written by writeSequence has these "\n" line ends, except on Windows, where it has CRLF as a
-// text-mode write there would give.
-std::string scriptText(const LoadedSprite& sprite, const std::string& base);
 
 // What one export wrote and left unwritten.
 struct ExportReport {

@@ -8,9 +8,6 @@ namespace viewer {
 
 namespace {
 
-constexpr std::int32_t kAdditive = 1;
-constexpr std::int32_t kIndexAlpha = 2;
-constexpr std::int32_t kAlphaTest = 3;
 constexpr std::uint8_t kLastIndex = 255;
 
 std::uint8_t addClamped(std::uint8_t a, std::uint8_t b) {
@@ -77,15 +74,17 @@ Backdrop nextBackdrop(Backdrop backdrop) {
 }
 
 Rgb gameLookPixel(std::int32_t mode, std::uint8_t index, Rgb colour, Rgb entry255, Rgb behind) {
-    switch (mode) {
-        case kAdditive:
+    // The header's mode as read: values outside the enumeration are drawn as normal.
+    switch (static_cast<sprite::TransparencyMode>(mode)) {
+        case sprite::TransparencyMode::additive:
             return {addClamped(colour.r, behind.r), addClamped(colour.g, behind.g),
                     addClamped(colour.b, behind.b)};
-        case kIndexAlpha:
+        case sprite::TransparencyMode::indexalpha:
             return {blend(entry255.r, behind.r, index), blend(entry255.g, behind.g, index),
                     blend(entry255.b, behind.b, index)};
-        case kAlphaTest:
+        case sprite::TransparencyMode::alphatest:
             return index == kLastIndex ? behind : colour;
+        case sprite::TransparencyMode::normal:
         default:
             return colour;
     }

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "loaded_sprite.h"
+#include "sprite/spr/loaded_sprite.h"
 
 namespace viewer {
 

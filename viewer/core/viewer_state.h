@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "loaded_sprite.h"
+#include "sprite/spr/loaded_sprite.h"
 
 namespace viewer {
 

@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include "local_path.h"
 #include "viewer/core/viewer_state.h"
 
 namespace viewer::ui {
@@ -11,7 +12,7 @@ std::string commandLinePath(const QStringList& arguments) {
         return {};
     }
     const QString joined = arguments.mid(1).join(QLatin1Char(' '));
-    return viewer::stripQuotes(QFile::encodeName(joined).toStdString());
+    return viewer::stripQuotes(toLocalPath(joined));
 }
 
 }  // namespace viewer::ui

@@ -5,9 +5,9 @@
 #include <QRect>
 #include <optional>
 
+#include "sprite/spr/loaded_sprite.h"
 #include "viewer/core/frame_convert.h"
 #include "viewer/core/game_look.h"
-#include "viewer/core/loaded_sprite.h"
 
 namespace viewer::ui {
 

@@ -7,20 +7,13 @@
 #include <QScreen>
 #include <QWidget>
 
+#include "local_path.h"
 #include "platform_services.h"
 #include "viewer_dialogs.h"
 
 namespace viewer::ui {
 
 namespace {
-
-QString fromLocalPath(const std::string& path) {
-    return QFile::decodeName(QByteArray::fromStdString(path));
-}
-
-std::string toLocalPath(const QString& path) {
-    return QFile::encodeName(path).toStdString();
-}
 
 // The dialog starts from a whole path: its folder becomes the dialog's folder and its file name
 // the proposed name.

@@ -12,6 +12,7 @@
 #include <QStyleOptionFrame>
 
 #include "icons.h"
+#include "local_path.h"
 
 namespace viewer::ui {
 
@@ -274,7 +275,7 @@ SpriteInformationDialog::SpriteInformationDialog(QWidget* parent) : QDialog(pare
 
 void SpriteInformationDialog::fill(const viewer::SpriteInformation& information) {
     // The name is a path in the file system's encoding; the numbers and the mode are ASCII.
-    m_name->setPath(QFile::decodeName(QByteArray::fromStdString(information.name)));
+    m_name->setPath(fromLocalPath(information.name));
     // A long path loses its middle; the whole of it stays at hand.
     m_name->setToolTip(m_name->path());
     m_radius->setText(QString::fromStdString(information.boundingRadius));

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <memory>
 
+#include "local_path.h"
 #include "viewer/core/recent_files.h"
 
 namespace viewer::ui {
@@ -35,14 +36,6 @@ constexpr BackdropName kBackdropNames[] = {
     {viewer::Backdrop::checkerboard, "checkerboard"},
 };
 
-std::string toLocal(const QString& path) {
-    return QFile::encodeName(path).toStdString();
-}
-
-QString fromLocal(const std::string& path) {
-    return QFile::decodeName(QByteArray::fromStdString(path));
-}
-
 }  // namespace
 
 ViewerSettings SettingsStore::load() const {
@@ -56,11 +49,11 @@ ViewerSettings SettingsStore::load() const {
             settings.backdrop = entry.backdrop;
         }
     }
-    settings.lastFolder = toLocal(store->value(kLastFolder).toString());
+    settings.lastFolder = toLocalPath(store->value(kLastFolder).toString());
     const QStringList recent = store->value(kRecentFiles).toStringList();
     // Read oldest first so that the list keeps its order and its limit whatever the file holds.
     for (auto it = recent.crbegin(); it != recent.crend(); ++it) {
-        viewer::rememberRecent(settings.recentFiles, toLocal(*it));
+        viewer::rememberRecent(settings.recentFiles, toLocalPath(*it));
     }
     return settings;
 }
@@ -74,10 +67,10 @@ void SettingsStore::save(const ViewerSettings& settings) const {
             store->setValue(kBackground, QString::fromLatin1(entry.name));
         }
     }
-    store->setValue(kLastFolder, fromLocal(settings.lastFolder));
+    store->setValue(kLastFolder, fromLocalPath(settings.lastFolder));
     QStringList recent;
     for (const std::string& path : settings.recentFiles) {
-        recent.append(fromLocal(path));
+        recent.append(fromLocalPath(path));
     }
     store->setValue(kRecentFiles, recent);
     store->sync();

@@ -22,6 +22,7 @@
 
 #include "accelerators.h"
 #include "icons.h"
+#include "local_path.h"
 #include "viewer/core/frame_export.h"
 #include "viewer/core/game_look.h"
 #include "viewer/core/recent_files.h"
@@ -31,14 +32,6 @@
 namespace viewer::ui {
 
 namespace {
-
-QString fromLocal(const std::string& text) {
-    return QFile::decodeName(QByteArray::fromStdString(text));
-}
-
-std::string toLocal(const QString& text) {
-    return QFile::encodeName(text).toStdString();
-}
 
 enum class ItemKind {
     command,
@@ -220,12 +213,12 @@ void ViewerWindow::rebuildRecentMenu() {
     for (std::size_t i = 0; i < m_settings.recentFiles.size(); ++i) {
         const std::string path = m_settings.recentFiles[i];
         // A long path loses its middle; the whole of it is the item's tooltip.
-        QString shown = m_recentMenu->fontMetrics().elidedText(fromLocal(path), Qt::ElideMiddle,
+        QString shown = m_recentMenu->fontMetrics().elidedText(fromLocalPath(path), Qt::ElideMiddle,
                                                                kRecentItemWidth);
         shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
         QAction* action = m_recentMenu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(shown));
         action->setObjectName(QStringLiteral("recent%1").arg(i + 1));
-        action->setToolTip(fromLocal(path));
+        action->setToolTip(fromLocalPath(path));
         // After the menu has closed: the open may rebuild this very menu and show a message.
         connect(action, &QAction::triggered, this, [this, path] {
             QMetaObject::invokeMethod(
@@ -329,7 +322,7 @@ void ViewerWindow::openCommand() {
 }
 
 void ViewerWindow::openRecent(const std::string& path) {
-    if (!QFileInfo::exists(fromLocal(path))) {
+    if (!QFileInfo::exists(fromLocalPath(path))) {
         // Gone since it was opened: off the list, and the sprite on show stays.
         viewer::forgetRecent(m_settings.recentFiles, path);
         saveSettings();
@@ -369,12 +362,12 @@ std::optional<std::string> ViewerWindow::loadFile(const std::string& path) {
     if (path.empty()) {
         return std::nullopt;
     }
-    const QFileInfo file(fromLocal(path));
+    const QFileInfo file(fromLocalPath(path));
     if (file.absoluteDir().exists()) {
-        m_settings.lastFolder = toLocal(file.absolutePath());
+        m_settings.lastFolder = toLocalPath(file.absolutePath());
     }
     if (m_state.currentSprite) {
-        viewer::rememberRecent(m_settings.recentFiles, toLocal(file.absoluteFilePath()));
+        viewer::rememberRecent(m_settings.recentFiles, toLocalPath(file.absoluteFilePath()));
     }
     saveSettings();
     rebuildRecentMenu();
@@ -534,7 +527,7 @@ void ViewerWindow::updateStatus() {
 }
 
 void ViewerWindow::applyWindowState(bool paintIfResized) {
-    setWindowTitle(fromLocal(viewer::setViewerTitle(m_state)));
+    setWindowTitle(fromLocalPath(viewer::setViewerTitle(m_state)));
 
     // fitWindowToSprite gives the outer size, frame and caption included, to which the status
     // bar adds its height; on a screen too small for it the size is cut to the screen's available
@@ -690,7 +683,7 @@ void ViewerWindow::dropEvent(QDropEvent* event) {
         event->acceptProposedAction();
         // After the drop has finished: the drag's source waits for it, and the open may show a
         // message box.
-        const std::string local = toLocal(*path);
+        const std::string local = toLocalPath(*path);
         QMetaObject::invokeMethod(
             this, [this, local] { openSpriteFile(local); }, Qt::QueuedConnection);
     }

@@ -8,9 +8,10 @@
 #include <optional>
 #include <span>
 
-#include "bitmap.h"
 #include "sprite/io/byte_io.h"
 #include "sprite/io/file_io.h"
+#include "sprite/spr/sprite_writer.h"
+#include "wizard/compiler/bitmap_check.h"
 
 namespace compiler {
 
@@ -151,6 +152,7 @@ sprite::Status compileFrames(const std::vector<std::string>& frameList,
     }
     sprite::SpriteHeader header;
     header.transparencyMode = static_cast<std::int32_t>(mode);
+    sprite::SpriteExtent extent;
     ColourTable colours{};
     BitmapFile file;
     FrameRecords records(outputPath, heldFrameBytes);
@@ -190,18 +192,16 @@ sprite::Status compileFrames(const std::vector<std::string>& frameList,
         }
         const std::int32_t width = layout->width;
         const std::int32_t height = layout->height < 0 ? -layout->height : layout->height;
-        // Width and height are taken independently, possibly from different files.
-        header.maxWidth = std::max(header.maxWidth, width);
-        header.maxHeight = std::max(header.maxHeight, height);
-
-        record.clear();
-        writer.i32(static_cast<std::int32_t>(sprite::FrameKind::single));
         sprite::SpriteFrame frame;
         frame.originX = -(width / 2);
         frame.originY = height / 2;
         frame.width = width;
         frame.height = height;
-        sprite::writeFrameHead(writer, frame);
+        extent.addFrame(frame);
+        extent.addEntry();
+
+        record.clear();
+        sprite::writeSingleEntryHead(writer, frame);
         // The pixels are decoded straight into the record's place.
         const std::size_t pixels =
             static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
@@ -222,19 +222,9 @@ sprite::Status compileFrames(const std::vector<std::string>& frameList,
     if (refusedAny) {
         return sprite::Error{outputPath, "not written"};
     }
-    header.boundingRadius = sprite::boundingRadiusFor(header.maxWidth, header.maxHeight);
-    header.frameCount = static_cast<std::int32_t>(frameList.size());
-
     sprite::AtomicFile out(outputPath);
     record.clear();
-    sprite::writeHeader(writer, header);
-    writer.i16(sprite::kPaletteColours);
-    // Stored blue, green, red, unused; the sprite holds red, green, blue.
-    for (std::size_t i = 0; i < sprite::kColourTableEntries; ++i) {
-        writer.u8(colours[4 * i + 2]);
-        writer.u8(colours[4 * i + 1]);
-        writer.u8(colours[4 * i]);
-    }
+    sprite::writeSpriteStart(writer, header, extent, paletteRgbOf(colours));
     out.write(record);
     if (const sprite::Status copied = records.writeTo(out); !copied) {
         return copied;

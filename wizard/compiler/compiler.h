@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "bitmap.h"
 #include "sprite/io/result.h"
-#include "sprite/sprite_format.h"
+#include "sprite/spr/sprite_format.h"
+#include "wizard/compiler/bitmap_check.h"
 
 namespace compiler {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "bitmap.h"
+#include "wizard/compiler/bitmap_check.h"
 
 namespace compiler {
 

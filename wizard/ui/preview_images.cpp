@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "wizard/compiler/bitmap.h"
+#include "sprite/bmp/bitmap.h"
 
 namespace wizard::ui {
 

@@ -10,6 +10,7 @@
 #include <QWindow>
 
 #include "platform_services.h"
+#include "local_path.h"
 #include "wizard_dialogs.h"
 
 #ifdef Q_OS_MACOS
@@ -28,10 +29,6 @@
 namespace wizard::ui {
 
 namespace {
-
-std::string toLocalPath(const QString& path) {
-    return QFile::encodeName(path).toStdString();
-}
 
 #ifdef Q_OS_WIN
 // The default value of a key under HKEY_CLASSES_ROOT; empty when the key or value is missing.
@@ -164,7 +161,7 @@ bool QtPlatformServices::startSystemMove(QWindow& window) {
 namespace {
 
 void startIn(QFileDialog& dialog, const std::string& initialFolder) {
-    const QString folder = QFile::decodeName(QByteArray::fromStdString(initialFolder));
+    const QString folder = fromLocalPath(initialFolder);
     if (!folder.isEmpty() && QDir(folder).exists()) {
         dialog.setDirectory(folder);
     }

@@ -4,6 +4,7 @@
 #include <QSettings>
 #include <memory>
 
+#include "local_path.h"
 #include "wizard/compiler/compiler.h"
 #include "wizard/ui/state/messages.h"
 
@@ -32,7 +33,7 @@ bool readFolder(const QSettings& store, const QString& key, std::string& folder)
     if (value.typeId() != QMetaType::QString) {
         return false;
     }
-    folder = QFile::encodeName(value.toString()).toStdString();
+    folder = toLocalPath(value.toString());
     return true;
 }
 
@@ -58,9 +59,9 @@ void RememberedFolders::store(WizardState& state) const {
     state.lastOpened = compiler::folderOf(state.frameList.front());
     const std::unique_ptr<QSettings> store = openStore(m_file);
     store->setValue(kProgramGroup + QStringLiteral("/LastOpened"),
-                    QFile::decodeName(QByteArray::fromStdString(state.lastOpened)));
+                    fromLocalPath(state.lastOpened));
     store->setValue(kProgramGroup + QStringLiteral("/LastSaved"),
-                    QFile::decodeName(QByteArray::fromStdString(state.lastSaved)));
+                    fromLocalPath(state.lastSaved));
     store->sync();
 }
 

@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QTextOption>
 
+#include "local_path.h"
 #include "skin.h"
 
 namespace wizard::ui {
@@ -84,7 +85,7 @@ void ErrorBox::prepare(const ErrorBoxRequest& request, const std::optional<QRect
     m_placedOnce = true;
     setWindowTitle(QString::fromLatin1(kErrorBoxCaption));
     m_message->setGeometry(toQRect(layout.message));
-    m_message->setText(QFile::decodeName(QByteArray::fromStdString(request.text)));
+    m_message->setText(fromLocalPath(request.text));
     m_ok->move(layout.buttonLeft, layout.buttonTop);
     m_ok->setFocus();
 }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "wizard/compiler/bitmap.h"
+#include "wizard/compiler/bitmap_check.h"
 #include "wizard_state.h"
 
 namespace wizard {

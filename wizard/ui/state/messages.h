@@ -6,7 +6,7 @@
 
 #include "controls.h"
 #include "sprite/io/result.h"
-#include "wizard/compiler/bitmap.h"
+#include "sprite/bmp/bitmap.h"
 
 namespace wizard {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "controls.h"
-#include "sprite/sprite_format.h"
+#include "sprite/spr/sprite_format.h"
 
 namespace wizard {
 

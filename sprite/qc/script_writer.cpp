@@ -1,0 +1,319 @@
+#include "script_writer.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <span>
+
+#include "sprite/bmp/bitmap_writer.h"
+#include "sprite/io/file_io.h"
+#include "sprite/qc/script_language.h"
+
+namespace viewer {
+
+namespace {
+
+constexpr std::string_view kFieldGap = "   ";  // between the numbers of a $frame line
+
+#ifdef _WIN32
+constexpr std::string_view kPathSeparators = "/\\";
+#else
+constexpr std::string_view kPathSeparators = "/";
+#endif
+
+// Position just after the last separator: where the file name starts.
+std::size_t fileNameStart(const std::string& path) {
+    const std::size_t separator = path.find_last_of(kPathSeparators);
+    return separator == std::string::npos ? 0 : separator + 1;
+}
+
+// A keyword line of the script. A value without a keyword is written as its number, so the line
+// still ends and the game's compiler refuses it instead of silently building another sprite.
+std::string keywordLine(std::optional<std::string_view> keyword, std::int32_t value) {
+    return (keyword ? std::string(*keyword) : std::to_string(value)) + "\n";
+}
+
+// The script as written to disk. On Windows the file uses the platform's CRLF line ends, as a
+// text-mode write would; elsewhere the "\n" of scriptText stands.
+std::string scriptFileText(const std::string& text) {
+#ifdef _WIN32
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    for (char c : text) {
+        if (c == '\n') {
+            out += '\r';
+        }
+        out += c;
+    }
+    return out;
+#else
+    return text;
+#endif
+}
+
+bool inGroup(const FrameNode& frame) {
+    return frame.group >= 0;
+}
+
+bool usualOrigin(const FrameNode& frame) {
+    return frame.originX == -(frame.width / 2) && frame.originY == frame.height / 2;
+}
+
+// "frame 3" or "frames 2, 5-7", numbered from 1.
+std::string frameList(const std::vector<std::size_t>& indices) {
+    std::string text = indices.size() == 1 ? "frame " : "frames ";
+    for (std::size_t i = 0; i < indices.size();) {
+        std::size_t j = i;
+        while (j + 1 < indices.size() && indices[j + 1] == indices[j] + 1) {
+            ++j;
+        }
+        text += (i == 0 ? "" : ", ") + std::to_string(indices[i] + 1);
+        if (j > i) {
+            text += "-" + std::to_string(indices[j] + 1);
+        }
+        i = j + 1;
+    }
+    return text;
+}
+
+// Frame entries the frame list stands for: a group's frames share one.
+std::int64_t entriesOf(const LoadedSprite& sprite) {
+    std::int64_t entries = 0;
+    for (std::size_t i = 0; i < sprite.frames.size(); ++i) {
+        entries += !inGroup(sprite.frames[i]) || startsGroup(sprite, i) ? 1 : 0;
+    }
+    return entries;
+}
+
+}  // namespace
+
+std::string frameBitmapName(const std::string& base, int number) {
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%03d", number);
+    return base + digits + std::string(kExportBitmapExtension);
+}
+
+std::string fileNameOf(const std::string& path) {
+    return path.substr(fileNameStart(path));
+}
+
+std::string scriptWord(const std::string& name) {
+    return script::quotedName(name).value_or("\"" + name + "\"");
+}
+
+std::optional<std::string> scriptNameProblem(const std::string& base) {
+    const std::string name = fileNameOf(base);
+    if (base.find_first_of("\r\n") != std::string::npos) {
+        return "no script can hold a name with a line break";
+    }
+    if (name.find('"') != std::string::npos) {
+        return "no script can hold a name with a double quote";
+    }
+    if (name.empty()) {
+        return "no script can hold an empty sprite name";
+    }
+    return std::nullopt;
+}
+
+std::string scriptHeaderLines(const LoadedSprite& sprite) {
+    std::string text;
+    if (sprite.header.syncType == 0) {
+        text += std::string(script::kSync) + "\n";
+    }
+    // Compared as bits, so that a beam length of -0 is written too.
+    const float beam = sprite.header.beamLength;
+    if (std::bit_cast<std::uint32_t>(beam) != 0 && std::isfinite(beam)) {
+        text += std::string(script::kBeamLength) + "    " + script::formatFloat(beam) + "\n";
+    }
+    return text;
+}
+
+bool startsGroup(const LoadedSprite& sprite, std::size_t index) {
+    const FrameNode& frame = sprite.frames[index];
+    return inGroup(frame) && (index == 0 || sprite.frames[index - 1].group != frame.group);
+}
+
+bool endsGroup(const LoadedSprite& sprite, std::size_t index) {
+    const FrameNode& frame = sprite.frames[index];
+    return inGroup(frame) &&
+           (index + 1 == sprite.frames.size() || sprite.frames[index + 1].group != frame.group);
+}
+
+std::optional<float> ScriptIntervals::next(std::size_t index) {
+    const FrameNode& frame = m_sprite.frames[index];
+    if (!inGroup(frame)) {
+        return std::nullopt;
+    }
+    if (startsGroup(m_sprite, index)) {
+        m_total = 0.0f;
+    }
+    const std::optional<float> interval = script::intervalFor(m_total, frame.interval);
+    // A frame that cannot be rebuilt leaves the stored sum as the next one's start, so that one
+    // bad frame does not spoil the rest of its group.
+    m_total = interval ? script::addInterval(m_total, *interval) : frame.interval;
+    return interval;
+}
+
+std::string frameLineEnd(const LoadedSprite& sprite, std::size_t index,
+                         std::optional<float> interval) {
+    const FrameNode& frame = sprite.frames[index];
+    if (!inGroup(frame) && usualOrigin(frame)) {
+        return {};
+    }
+    std::string text(kFieldGap);
+    if (!inGroup(frame)) {
+        text += script::formatFloat(script::kDefaultInterval);  // counts only inside a group
+    } else if (interval) {
+        text += script::formatFloat(*interval);
+    } else {
+        // No positive interval rebuilds it (the notes say so); the plain difference keeps what
+        // the sprite holds readable, and the compiler refuses it.
+        const float before = startsGroup(sprite, index) ? 0.0f : sprite.frames[index - 1].interval;
+        text += script::formatFloat(frame.interval - before);
+    }
+    if (!usualOrigin(frame)) {
+        text += std::string(kFieldGap) + std::to_string(-std::int64_t{frame.originX}) +
+                std::string(kFieldGap) + std::to_string(frame.originY);
+    }
+    return text;
+}
+
+std::vector<std::string> scriptRebuildNotes(const LoadedSprite& sprite) {
+    std::vector<std::string> notes;
+    const sprite::SpriteHeader& header = sprite.header;
+
+    std::vector<std::size_t> anySize;
+    std::vector<std::size_t> tooLarge;
+    std::vector<std::size_t> badIntervals;
+    ScriptIntervals intervals(sprite);
+    std::int32_t maxWidth = 0;
+    std::int32_t maxHeight = 0;
+    for (std::size_t i = 0; i < sprite.frames.size(); ++i) {
+        const FrameNode& frame = sprite.frames[i];
+        maxWidth = std::max(maxWidth, frame.width);
+        maxHeight = std::max(maxHeight, frame.height);
+        if (inGroup(frame) && !intervals.next(i)) {
+            badIntervals.push_back(i);
+        }
+        // A frame without pixels has no bitmap; the export reports it with the bitmaps.
+        if (frame.empty() || script::gameCompilerTakesSize(frame.width, frame.height)) {
+            continue;
+        }
+        if (frame.width <= script::kMaxAnySizeSide && frame.height <= script::kMaxAnySizeSide) {
+            anySize.push_back(i);
+        } else {
+            tooLarge.push_back(i);
+        }
+    }
+    if (!anySize.empty()) {
+        notes.push_back(frameList(anySize) +
+                        ": sides that are not multiples of 8 or are over 256, which the game's "
+                        "sprite compiler refuses; spritetool script --any-size rebuilds them");
+    }
+    if (!tooLarge.empty()) {
+        notes.push_back(frameList(tooLarge) + ": over " + std::to_string(script::kMaxAnySizeSide) +
+                        " pixels a side, which no sprite script rebuilds");
+    }
+    if (!badIntervals.empty()) {
+        notes.push_back(frameList(badIntervals) +
+                        ": group times that do not grow, which no positive interval rebuilds");
+    }
+    const std::int64_t entries = entriesOf(sprite);
+    if (header.frameCount > entries) {
+        notes.push_back(std::to_string(header.frameCount - entries) +
+                        " frame entries without frames (empty groups), which a script cannot hold");
+    }
+    if (header.syncType != 0 && header.syncType != sprite::kSyncTypeRandom) {
+        notes.push_back("sync type " + std::to_string(header.syncType) +
+                        ", which a script cannot give (only 0 and 1)");
+    }
+    if (!std::isfinite(header.beamLength)) {
+        notes.push_back("beam length " + script::formatFloat(header.beamLength) +
+                        ", which a script cannot give");
+    }
+    if (!sprite::orientationName(header.orientation)) {
+        notes.push_back("orientation " + std::to_string(header.orientation) +
+                        ", which has no $type keyword");
+    }
+    if (!sprite::transparencyModeName(header.transparencyMode)) {
+        notes.push_back("texture " + std::to_string(header.transparencyMode) +
+                        ", which has no $texture keyword");
+    }
+    if (header.version != sprite::kVersion) {
+        notes.push_back("version " + std::to_string(header.version) +
+                        "; a rebuilt sprite is version " + std::to_string(sprite::kVersion));
+    }
+    if (sprite.paletteSize != sprite::kPaletteColours) {
+        notes.push_back(std::to_string(sprite.paletteSize) +
+                        " palette colours; a rebuilt sprite has 256");
+    }
+    if (header.maxWidth != maxWidth || header.maxHeight != maxHeight) {
+        notes.push_back("largest size " + std::to_string(header.maxWidth) + " x " +
+                        std::to_string(header.maxHeight) + "; a rebuilt sprite has its frames' " +
+                        std::to_string(maxWidth) + " x " + std::to_string(maxHeight));
+    }
+    const float radius = sprite::boundingRadiusFor(maxWidth, maxHeight);
+    if (std::bit_cast<std::uint32_t>(header.boundingRadius) !=
+        std::bit_cast<std::uint32_t>(radius)) {
+        notes.push_back("bounding radius " + script::formatFloat(header.boundingRadius) +
+                        "; a rebuilt sprite has " + script::formatFloat(radius));
+    }
+    return notes;
+}
+
+namespace {
+
+// Hands the script's text to emit in pieces of about 64 KiB, "\n" line ends, so that the script
+// of millions of frames is never held whole.
+template <class Emit>
+void scriptPieces(const LoadedSprite& sprite, const std::string& base, Emit&& emit) {
+    constexpr std::size_t kPiece = 1 << 16;
+    const sprite::SpriteHeader& header = sprite.header;
+    std::string text;
+    text += "//\n// " + base + "\n//\n\n";
+    text += "$spritename    " + scriptWord(fileNameOf(base)) + "\n";
+    text += "$type          " +
+            keywordLine(sprite::orientationName(header.orientation), header.orientation);
+    text += "$texture\t\t" + keywordLine(sprite::transparencyModeName(header.transparencyMode),
+                                         header.transparencyMode);
+    text += scriptHeaderLines(sprite);
+    ScriptIntervals intervals(sprite);
+    for (std::size_t i = 0; i < sprite.frames.size(); ++i) {
+        const FrameNode& frame = sprite.frames[i];
+        text += startsGroup(sprite, i) ? "$groupstart\n" : "";
+        text += "$load\t\t" +
+                scriptWord(fileNameOf(frameBitmapName(base, static_cast<int>(i + 1)))) + "\n";
+        text += "$frame\t\t0   0   " + std::to_string(frame.width) + "   " +
+                std::to_string(frame.height) + frameLineEnd(sprite, i, intervals.next(i)) + "\n";
+        text += endsGroup(sprite, i) ? "$groupend\n" : "";
+        if (text.size() >= kPiece) {
+            emit(text);
+            text.clear();
+        }
+    }
+    text += "\n\n";
+    emit(text);
+}
+
+}  // namespace
+
+std::string scriptText(const LoadedSprite& sprite, const std::string& base) {
+    std::string text;
+    scriptPieces(sprite, base, [&text](const std::string& piece) { text += piece; });
+    return text;
+}
+
+sprite::Status writeScriptFile(const std::string& path, const LoadedSprite& sprite,
+                               const std::string& base) {
+    sprite::AtomicFile script(path);
+    scriptPieces(sprite, base, [&script](const std::string& piece) {
+        const std::string text = scriptFileText(piece);
+        script.write(std::span<const std::uint8_t>(
+            reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    });
+    return script.commit();
+}
+
+}  // namespace viewer

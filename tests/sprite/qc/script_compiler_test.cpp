@@ -1,0 +1,395 @@
+#include "sprite/qc/script_compiler.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "support/script_fixture.h"
+#include "wizard/compiler/compiler.h"
+
+namespace {
+
+using namespace script_test;
+using script::ScriptOptions;
+using script::ScriptSprite;
+
+// The fake file set every table case runs against, beside "scripts/fire.qc".
+FakeFiles standardFiles() {
+    FakeFiles f;
+    f.files["scripts/sheet.bmp"] = sheet(64, 64);
+    f.files["scripts/big.bmp"] = sheet(512, 16);
+    f.files["scripts/with space.bmp"] = sheet(32, 16);
+    f.files["scripts/other.bmp"] = sheet(32, 32, 9);
+    f.files["scripts/small table.bmp"] = sheet(16, 16, 0, 16);
+    f.files["scripts/notes.txt"] = Bytes{'h', 'i', '\n'};
+    f.files["scripts/four.bmp"] = [] {
+        testing_bmp::BitmapShape s;
+        s.bitsPerPixel = 4;
+        return testing_bmp::bitmap(s);
+    }();
+    f.files["scripts/cut.bmp"] = [] {
+        Bytes b = sheet(16, 16);
+        b.resize(b.size() - 20);
+        return b;
+    }();
+    return f;
+}
+
+sprite::Result<std::vector<ScriptSprite>> compile(const std::string& text, FakeFiles& files,
+                                                  ScriptOptions options = {}) {
+    return script::compileScript(text, "scripts/fire.qc", options, files.reader());
+}
+
+struct Case {
+    const char* what;
+    std::string script;
+    ExpectedSprite expected;
+    bool anySize = false;
+};
+
+std::vector<Case> keywordCases() {
+    const std::string head = "$spritename fire\n";
+    const std::string load = "$load sheet.bmp\n";
+    std::vector<Case> cases;
+    cases.push_back(
+        {"defaults", head + load + "$frame 0 0 32 16\n", ExpectedSprite().single({0, 0, 32, 16})});
+    const char* types[] = {"vp_parallel_upright", "facing_upright", "vp_parallel", "oriented",
+                           "vp_parallel_oriented"};
+    for (int i = 0; i < 5; ++i) {
+        ExpectedSprite e;
+        e.orientation = i;
+        cases.push_back({types[i], head + "$type " + types[i] + "\n" + load + "$frame 8 8 8 8\n",
+                         e.single({8, 8, 8, 8})});
+    }
+    const char* textures[] = {"normal", "additive", "indexalpha", "alphatest"};
+    for (int i = 0; i < 4; ++i) {
+        ExpectedSprite e;
+        e.mode = i;
+        cases.push_back({textures[i],
+                         head + "$texture " + textures[i] + "\n" + load + "$frame 0 8 16 8\n",
+                         e.single({0, 8, 16, 8})});
+    }
+    {
+        ExpectedSprite e;
+        e.syncType = 0;
+        e.beamLength = 12.5f;
+        cases.push_back({"$sync and $beamlength",
+                         head + "$sync\n$beamlength 12.5\n" + load + "$frame 0 0 8 8\n",
+                         e.single({0, 0, 8, 8})});
+    }
+    {
+        ExpectedSprite e;
+        e.beamLength = -3.0f;
+        cases.push_back({"negative beam length, the last one counts",
+                         head + "$beamlength 7\n$beamlength -3\n" + load + "$frame 0 0 8 8\n",
+                         e.single({0, 0, 8, 8})});
+    }
+    cases.push_back({"an interval outside a group is not stored",
+                     head + load + "$frame 0 0 8 8 0.5\n", ExpectedSprite().single({0, 0, 8, 8})});
+    cases.push_back({"origin (-OX, OY)", head + load + "$frame 8 16 16 8 0.1 3 -4\n",
+                     ExpectedSprite().single({8, 16, 16, 8, {{-3, -4}}})});
+    cases.push_back({"origin 0 0", head + load + "$frame 0 0 16 8 0.2 0 0\n",
+                     ExpectedSprite().single({0, 0, 16, 8, {{0, 0}}})});
+    cases.push_back({"a group: running sums of the intervals, default 0.1",
+                     head + load + "$groupstart\n$frame 0 0 8 8\n$frame 8 0 8 16 0.5\n" +
+                         "$frame 16 0 8 8 0.25 -2 9\n$groupend\n$frame 24 0 8 8\n",
+                     ExpectedSprite()
+                         .group({{0, 0, 8, 8, {}, 0.1f},
+                                 {8, 0, 8, 16, {}, 0.1f + 0.5f},
+                                 {16, 0, 8, 8, {{2, 9}}, 0.1f + 0.5f + 0.25f}})
+                         .single({24, 0, 8, 8})});
+    cases.push_back({"groups back to back, a group of one, each summing from 0",
+                     head + load + "$groupstart\n$frame 0 0 8 8 0.3\n$groupend\n" +
+                         "$groupstart\n$frame 8 0 8 8 0.3\n$frame 16 0 8 8 0.3\n$groupend\n",
+                     ExpectedSprite()
+                         .group({{0, 0, 8, 8, {}, 0.3f}})
+                         .group({{8, 0, 8, 8, {}, 0.3f}, {16, 0, 8, 8, {}, 0.3f + 0.3f}})});
+    cases.push_back(
+        {"$load inside a group",
+         head + "$groupstart\n" + load + "$frame 0 0 8 8\n" + load + "$frame 0 0 8 8\n$groupend\n",
+         ExpectedSprite().group({{0, 0, 8, 8, {}, 0.1f}, {0, 0, 8, 8, {}, 0.1f + 0.1f}})});
+    {
+        ExpectedSprite e;
+        e.orientation = 3;
+        e.syncType = 0;
+        cases.push_back({"commands sharing lines",
+                         "$spritename fire $type oriented $sync\n$load sheet.bmp $frame 0 0 8 8\n"
+                         "$frame 8 0 8 8\n",
+                         e.single({0, 0, 8, 8}).single({8, 0, 8, 8})});
+    }
+    {
+        ExpectedSprite e;
+        e.mode = 1;
+        cases.push_back({"comments, quotes and CRLF",
+                         "// fire\r\n$spritename \"fire\" ; the name\r\n# mode\r\n$texture "
+                         "additive\r\n$load \"with space.bmp\"\r\n\r\n$frame 16 8 16 8 // last\r\n",
+                         e.single({16, 8, 16, 8})});
+    }
+    cases.push_back({"a sheet wider than 256", head + "$load big.bmp\n$frame 448 8 64 8\n",
+                     ExpectedSprite().single({448, 8, 64, 8})});
+    cases.push_back({"a table of 16 colours counts as padded with zeros",
+                     head + "$load \"small table.bmp\"\n$frame 0 0 16 16\n", [] {
+                         ExpectedSprite e;
+                         e.palette = paletteOf(0, 16);
+                         return e.single({0, 0, 16, 16});
+                     }()});
+    cases.push_back({"--any-size: any position, any size, odd halves truncated",
+                     head + load + "$frame 3 5 13 7\n$frame 20 30 3 4 0.1 -1 1\n",
+                     ExpectedSprite().single({3, 5, 13, 7}).single({20, 30, 3, 4, {{1, 1}}}),
+                     true});
+    cases.push_back({"--any-size: wider than 256", head + "$load big.bmp\n$frame 10 0 300 16\n",
+                     ExpectedSprite().single({10, 0, 300, 16}), true});
+    return cases;
+}
+
+TEST(CompileScript, EveryKeywordAndDefault) {
+    for (const Case& c : keywordCases()) {
+        SCOPED_TRACE(c.what);
+        FakeFiles files = standardFiles();
+        ScriptOptions options;
+        options.anySize = c.anySize;
+        const auto compiled = compile(c.script, files, options);
+        ASSERT_TRUE(compiled) << compiled.error().text();
+        ASSERT_EQ(compiled.value().size(), 1u);
+        const ScriptSprite& s = compiled.value().front();
+        EXPECT_EQ(s.name, "fire");
+        EXPECT_EQ(s.outputPath, "scripts/fire.spr");
+        EXPECT_EQ(s.bytes, c.expected.bytes());
+    }
+}
+
+TEST(CompileScript, AgreesWithOurCompilerOnWholeBitmaps) {
+    testing_bmp::TempDir dir;
+    const std::vector<std::pair<int, int>> sizes = {{16, 8}, {64, 64}, {8, 256}, {256, 8}};
+    std::vector<std::string> bitmaps;
+    std::string text = "$spritename whole\n$type vp_parallel\n$texture indexalpha\n";
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        const auto [w, h] = sizes[i];
+        bitmaps.push_back(dir.file("frame" + std::to_string(i) + ".bmp"));
+        testing_bmp::writeBytes(bitmaps.back(), testing_bmp::bitmap(w, h));
+        text += "$load frame" + std::to_string(i) + ".bmp\n$frame 0 0 " + std::to_string(w) + " " +
+                std::to_string(h) + "\n";
+    }
+    testing_bmp::writeBytes(dir.file("whole.qc"), Bytes(text.begin(), text.end()));
+    const auto compiled = script::compileScriptFile(dir.file("whole.qc"), {});
+    ASSERT_TRUE(compiled) << compiled.error().text();
+    ASSERT_TRUE(compiler::compileSprite(bitmaps, sprite::TransparencyMode::indexalpha,
+                                        dir.file("ours.spr")));
+    EXPECT_EQ(compiled.value().front().bytes, testing_bmp::readBytes(dir.file("ours.spr")));
+    EXPECT_EQ(compiled.value().front().outputPath, dir.file("whole.spr"));
+}
+
+// Pixels of the one frame of a compiled sprite with a single frame entry.
+Bytes framePixels(const ScriptSprite& s, std::size_t entry) {
+    const testing_bmp::ParsedSprite parsed = testing_bmp::parseSprite(s.bytes);
+    return parsed.frames.at(entry).pixels;
+}
+
+std::size_t zeros(const Bytes& bytes) {
+    return static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), 0));
+}
+
+TEST(CompileScript, CutPixelsReadZeroUntilTheNextLoadAndAcrossSprites) {
+    FakeFiles files = standardFiles();
+    const auto compiled = compile(
+        "$spritename a\n$load sheet.bmp\n"
+        "$frame 0 0 32 32\n"
+        "$frame 8 8 32 32\n"  // 24 x 24 of it cut already
+        "$frame 0 0 64 64\n"  // both cuts
+        "$load sheet.bmp\n"
+        "$frame 0 0 32 32\n"  // a fresh image
+        "$frame 32 32 16 16\n"
+        "$spritename b\n"
+        "$frame 32 32 32 32\n",  // the image goes on into the next sprite
+        files);
+    ASSERT_TRUE(compiled) << compiled.error().text();
+    const ScriptSprite& a = compiled.value()[0];
+    EXPECT_EQ(zeros(framePixels(a, 0)), 0u);
+    EXPECT_EQ(zeros(framePixels(a, 1)), 24u * 24u);
+    EXPECT_EQ(zeros(framePixels(a, 2)), 32u * 32u + 32u * 32u - 24u * 24u);
+    EXPECT_EQ(zeros(framePixels(a, 3)), 0u);
+    const ScriptSprite& b = compiled.value()[1];
+    EXPECT_EQ(b.outputPath, "scripts/b.spr");
+    EXPECT_EQ(zeros(framePixels(b, 0)), 16u * 16u);
+    EXPECT_EQ(framePixels(b, 0)[32 * 16 + 16], sheetPixel(48, 48));
+    EXPECT_EQ(testing_bmp::parseSprite(b.bytes).palette, paletteOf());
+}
+
+TEST(CompileScript, PaletteRules) {
+    struct PaletteCase {
+        const char* what;
+        std::string script;
+        std::optional<Bytes> palette;  // none: refused, naming the line
+        int line = 0;
+    };
+    const PaletteCase cases[] = {
+        {"loads before the first frame: the last one's palette",
+         "$spritename a\n$load sheet.bmp\n$load other.bmp\n$frame 0 0 8 8\n", paletteOf(9)},
+        {"a later load with the same palette",
+         "$spritename a\n$load sheet.bmp\n$frame 0 0 8 8\n$load big.bmp\n$frame 0 0 8 8\n",
+         paletteOf()},
+        {"a later load with another palette",
+         "$spritename a\n$load sheet.bmp\n$frame 0 0 8 8\n$load other.bmp\n$frame 0 0 8 8\n",
+         {},
+         4},
+        {"another palette after a frame inside a group",
+         "$spritename a\n$load sheet.bmp\n$groupstart\n$frame 0 0 8 8\n$load other.bmp\n",
+         {},
+         5},
+        {"a table of 16 entries against 256 entries that are not zero",
+         "$spritename a\n$load sheet.bmp\n$frame 0 0 8 8\n$load \"small table.bmp\"\n",
+         {},
+         4},
+        {"a new sprite takes a new palette",
+         "$spritename a\n$load sheet.bmp\n$frame 0 0 8 8\n$spritename b\n$load other.bmp\n"
+         "$frame 0 0 8 8\n",
+         paletteOf(9)},
+    };
+    for (const PaletteCase& c : cases) {
+        FakeFiles files = standardFiles();
+        const auto compiled = compile(c.script, files);
+        if (!c.palette) {
+            ASSERT_FALSE(compiled) << c.what;
+            EXPECT_EQ(compiled.error().path, "scripts/fire.qc:" + std::to_string(c.line)) << c.what;
+            EXPECT_TRUE(compiled.error().reason.ends_with(
+                ": doesn't share a palette with the previous bitmap"))
+                << compiled.error().reason;
+            continue;
+        }
+        ASSERT_TRUE(compiled) << c.what << ": " << compiled.error().text();
+        EXPECT_EQ(testing_bmp::parseSprite(compiled.value().back().bytes).palette, *c.palette)
+            << c.what;
+    }
+}
+
+TEST(CompileScript, EveryErrorNamesTheScriptTheLineAndWhatIsWrong) {
+    const std::string a = "$spritename a\n$load sheet.bmp\n";  // lines 1 and 2
+    struct ErrorCase {
+        std::string script;
+        std::string text;
+        bool anySize = false;
+    };
+    const ErrorCase cases[] = {
+        {a + "$frame 4 0 32 32\n", "fire.qc:3: $frame 4 0 32 32: not a multiple of 8"},
+        {a + "$frame 0 4 32 32\n", "fire.qc:3: $frame 0 4 32 32: not a multiple of 8"},
+        {a + "$frame 0 0 12 32\n", "fire.qc:3: $frame 0 0 12 32: not a multiple of 8"},
+        {a + "$frame 0 0 8 12\n", "fire.qc:3: $frame 0 0 8 12: not a multiple of 8"},
+        {"$spritename a\n$load big.bmp\n$frame 0 0 264 8\n",
+         "fire.qc:3: $frame 0 0 264 8: larger than 256 (--any-size takes up to 4096)"},
+        {a + "$frame 0 0 4097 8\n", "fire.qc:3: $frame 0 0 4097 8: larger than 4096", true},
+        {a + "$frame 0 0 0 8\n", "fire.qc:3: $frame 0 0 0 8: a side of 0 or less"},
+        {a + "$frame 0 0 8 -8\n", "fire.qc:3: $frame 0 0 8 -8: a side of 0 or less", true},
+        {a + "$frame 48 48 32 32\n", "fire.qc:3: $frame 48 48 32 32: outside the bitmap (64 x 64)"},
+        {a + "$frame -8 0 8 8\n", "fire.qc:3: $frame -8 0 8 8: outside the bitmap (64 x 64)"},
+        {a + "$frame 60 0 5 8\n", "fire.qc:3: $frame 60 0 5 8: outside the bitmap (64 x 64)", true},
+        {a + "$frame 0 0 32\n32\n", "fire.qc:3: $frame 0 0 32: needs X Y W H"},
+        {a + "$frame 0 0 8 8 0.1 5\n",
+         "fire.qc:3: $frame 0 0 8 8 0.1 5: an origin needs both OX and OY"},
+        {a + "$frame 0 0 8 8 0.1 5 x\n",
+         "fire.qc:3: $frame 0 0 8 8 0.1 5 x: the origin is not two whole numbers"},
+        {a + "$frame 0 0 8 8 0\n", "fire.qc:3: $frame 0 0 8 8 0: the interval must be positive"},
+        {a + "$frame 0 0 8 8 -0.5\n",
+         "fire.qc:3: $frame 0 0 8 8 -0.5: the interval must be positive"},
+        {a + "$frame 0 0 8 8 soon\n", "fire.qc:3: $frame 0 0 8 8 soon: 'soon' is not a number"},
+        {a + "$frame 0 0 8 8 0.1 1 2 $frame\n", "fire.qc:3: $frame: needs X Y W H"},
+        {a + "$frame 0 0 8 8 $frame 8 0 8 8\n",
+         "fire.qc:3: $frame 0 0 8 8 $frame 8 0: '$frame' is not a number"},
+        {a + "$frame a 0 8 8\n", "fire.qc:3: $frame a 0 8 8: 'a' is not a whole number"},
+        {"$spritename a\n$frame 0 0 8 8\n",
+         "fire.qc:2: $frame 0 0 8 8: no bitmap loaded ($load FILE.bmp first)"},
+        {"$load sheet.bmp\n$frame 0 0 8 8\n",
+         "fire.qc:2: $frame: comes before the first $spritename"},
+        {"$type oriented\n", "fire.qc:1: $type: comes before the first $spritename"},
+        {"$spritename a\n$type spinning\n",
+         "fire.qc:2: $type spinning: unknown orientation (one of vp_parallel_upright, "
+         "facing_upright, vp_parallel, oriented, vp_parallel_oriented)"},
+        {"$spritename a\n$type\n",
+         "fire.qc:2: $type: needs one of vp_parallel_upright, "
+         "facing_upright, vp_parallel, oriented, vp_parallel_oriented"},
+        {"$spritename a\n$texture Additive\n",
+         "fire.qc:2: $texture Additive: unknown texture (one of normal, additive, indexalpha, "
+         "alphatest)"},
+        {"$spritename a\n$beamlength long\n", "fire.qc:2: $beamlength long: not a number"},
+        {"$spritename a\n$beamlength\n", "fire.qc:2: $beamlength: needs a length"},
+        {"$SpriteName a\n", "fire.qc:1: $SpriteName: unknown command"},
+        {"$spritename a\nhello\n", "fire.qc:2: hello: not a command"},
+        {"$spritename a\n$sync 1\n", "fire.qc:2: 1: not a command"},
+        {"$spritename\n", "fire.qc:1: $spritename: needs a name"},
+        {"$spritename \"\"\n", "fire.qc:1: $spritename \"\": needs a name"},
+        {a + "$groupstart\n$groupend\n", "fire.qc:4: $groupend: empty group"},
+        {a + "$groupend\n", "fire.qc:3: $groupend: no group to end"},
+        {a + "$groupstart\n$frame 0 0 8 8\n$groupstart\n",
+         "fire.qc:5: $groupstart: not allowed inside a group (only $frame, $load and $groupend "
+         "are)"},
+        {a + "$groupstart\n$sync\n",
+         "fire.qc:4: $sync: not allowed inside a group (only $frame, $load and $groupend are)"},
+        {a + "$groupstart\n$spritename b\n",
+         "fire.qc:4: $spritename: not allowed inside a group (only $frame, $load and $groupend "
+         "are)"},
+        {a + "$groupstart\n$frame 0 0 8 8\n\n",
+         "fire.qc:3: $groupstart: the script ends inside this group"},
+        {"$spritename a\n$load missing.bmp\n",
+         "fire.qc:2: $load missing.bmp: cannot open: No such file or directory"},
+        {"$spritename a\n$load\n", "fire.qc:2: $load: needs a bitmap file"},
+        {"$spritename a\n$load notes.txt\n", "fire.qc:2: $load notes.txt: not a bitmap"},
+        {"$spritename a\n$load four.bmp\n",
+         "fire.qc:2: $load four.bmp: not an 8-bit (256-colour) bitmap"},
+        {"$spritename a\n$load cut.bmp\n", "fire.qc:2: $load cut.bmp: pixel data cut short"},
+        {"$spritename a\n$spritename b\n$load sheet.bmp\n$frame 0 0 8 8\n",
+         "fire.qc:1: $spritename a: no frames"},
+        {a + "$frame 0 0 8 8\n$spritename b\n", "fire.qc:4: $spritename b: no frames"},
+        {a + "$frame 0 0 8 8\n$spritename a\n",
+         "fire.qc:4: $spritename a: a sprite of this name is already made at line 1"},
+        {"", "fire.qc: describes no sprite ($spritename NAME starts one)"},
+        {"// only a comment\r\n", "fire.qc: describes no sprite ($spritename NAME starts one)"},
+        {"$spritename a\r\n$load \"sheet.bmp\r\n",
+         "fire.qc:2: a quote that its line does not close"},
+        {"$spritename a\r\n\r\n$load sheet.bmp\r\n$frame 0 0 9 8\r\n",
+         "fire.qc:4: $frame 0 0 9 8: not a multiple of 8"},
+    };
+    for (const ErrorCase& c : cases) {
+        FakeFiles files = standardFiles();
+        ScriptOptions options;
+        options.anySize = c.anySize;
+        const auto compiled =
+            script::compileScript(c.script, "scripts/fire.qc", options, files.reader());
+        ASSERT_FALSE(compiled) << c.script;
+        EXPECT_EQ(compiled.error().text(), "scripts/" + c.text) << c.script;
+    }
+}
+
+TEST(CompileScript, OutputPathOption) {
+    FakeFiles files = standardFiles();
+    ScriptOptions options;
+    options.outputPath = "elsewhere/out.spr";
+    const std::string one = "$spritename a\n$load sheet.bmp\n$frame 0 0 8 8\n";
+    const auto compiled = compile(one, files, options);
+    ASSERT_TRUE(compiled) << compiled.error().text();
+    EXPECT_EQ(compiled.value().front().outputPath, "elsewhere/out.spr");
+
+    const auto two = compile(one + "$spritename b\n$frame 8 8 8 8\n", files, options);
+    ASSERT_FALSE(two);
+    EXPECT_EQ(two.error().text(),
+              "scripts/fire.qc: -o names one sprite, but the script describes 2");
+}
+
+TEST(CompileScript, BitmapsAreFoundBesideTheScript) {
+    FakeFiles files;
+    files.files["/game/sprites/a.bmp"] = sheet(8, 8);
+    files.files["/game/sprites/sub/b.bmp"] = sheet(8, 8);
+    files.files["/elsewhere/c.bmp"] = sheet(8, 8);
+    const auto compiled = script::compileScript(
+        "$spritename a\n$load a.bmp\n$frame 0 0 8 8\n$load sub/b.bmp\n$frame 0 0 8 8\n"
+        "$load /elsewhere/c.bmp\n$frame 0 0 8 8\n$spritename sub/x\n$frame 0 0 8 8\n",
+        "/game/sprites/fire.qc", {}, files.reader());
+    ASSERT_TRUE(compiled) << compiled.error().text();
+    EXPECT_EQ(files.reads,
+              (std::vector<std::string>{"/game/sprites/a.bmp", "/game/sprites/sub/b.bmp",
+                                        "/elsewhere/c.bmp"}));
+    EXPECT_EQ(compiled.value()[0].outputPath, "/game/sprites/a.spr");
+    EXPECT_EQ(compiled.value()[1].outputPath, "/game/sprites/sub/x.spr");
+}
+
+}  // namespace

@@ -1,0 +1,134 @@
+#include "sprite/spr/sprite_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "sprite/io/byte_io.h"
+#include "sprite/spr/loaded_sprite.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+sprite::SpriteFrame frameOf(std::int32_t width, std::int32_t height) {
+    return sprite::SpriteFrame{-(width / 2), height / 2, width, height};
+}
+
+// A single frame, then a group of two, written as both compilers write them and read back.
+TEST(SpriteWriter, SizesRadiusAndCountComeFromTheFramesAndReadBack) {
+    const sprite::SpriteFrame single = frameOf(8, 16);
+    const sprite::SpriteFrame wide = frameOf(24, 8);
+    const sprite::SpriteFrame small = frameOf(8, 8);
+    const std::array<float, 2> totals = {0.1f, 0.3f};
+    sprite::SpriteExtent extent;
+    for (const sprite::SpriteFrame& frame : {single, wide, small}) {
+        extent.addFrame(frame);
+    }
+    extent.addEntry();  // the single frame
+    extent.addEntry();  // the group
+
+    std::array<std::uint8_t, 3 * 256> palette{};
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+        palette[i] = static_cast<std::uint8_t>(i * 7);
+    }
+    sprite::SpriteHeader header;
+    header.transparencyMode = static_cast<std::int32_t>(sprite::TransparencyMode::alphatest);
+    Bytes bytes;
+    sprite::ByteWriter out(bytes);
+    sprite::writeSpriteStart(out, header, extent, palette);
+    ASSERT_EQ(bytes.size(), sprite::kSpriteStartSize);
+    sprite::writeSingleEntryHead(out, single);
+    out.zeros(8 * 16);
+    sprite::writeGroupEntryHead(out, totals);
+    sprite::writeFrameHead(out, wide);
+    out.bytes(Bytes(24 * 8, 1));
+    sprite::writeFrameHead(out, small);
+    out.bytes(Bytes(8 * 8, 2));
+
+    // The header is filled in: the largest sides come from different frames.
+    EXPECT_EQ(header.maxWidth, 24);
+    EXPECT_EQ(header.maxHeight, 16);
+    EXPECT_EQ(header.frameCount, 2);
+    EXPECT_EQ(header.boundingRadius, sprite::boundingRadiusFor(24, 16));
+
+    sprite::Result<viewer::LoadedSprite> read = viewer::readSprite(bytes);
+    ASSERT_TRUE(read) << read.error().reason;
+    const viewer::LoadedSprite& s = read.value();
+    EXPECT_EQ(s.header.maxWidth, 24);
+    EXPECT_EQ(s.header.maxHeight, 16);
+    EXPECT_EQ(s.header.frameCount, 2);
+    EXPECT_EQ(s.header.transparencyMode, 3);
+    EXPECT_EQ(s.paletteSize, 256);
+    EXPECT_EQ(s.paletteRgb, Bytes(palette.begin(), palette.end()));
+    ASSERT_EQ(s.frames.size(), 3u);
+    EXPECT_EQ(s.frames[0].group, -1);
+    EXPECT_EQ(s.frames[0].width, 8);
+    EXPECT_EQ(s.frames[0].height, 16);
+    EXPECT_EQ(s.frames[1].group, 1);
+    EXPECT_EQ(s.frames[1].width, 24);
+    EXPECT_EQ(s.frames[1].interval, 0.1f);
+    EXPECT_EQ(s.frames[1].pixels[0], 1);
+    EXPECT_EQ(s.frames[2].group, 1);
+    EXPECT_EQ(s.frames[2].interval, 0.3f);
+    EXPECT_EQ(s.frames[2].originX, -4);
+    EXPECT_EQ(s.frames[2].originY, 4);
+    EXPECT_EQ(s.frames[2].pixels[63], 2);
+}
+
+TEST(SpriteWriter, EntryHeadsAreKindThenBody) {
+    struct Case {
+        const char* what;
+        Bytes (*write)();
+        Bytes expected;
+    };
+    const Case cases[] = {
+        {"single",
+         [] {
+             Bytes b;
+             sprite::ByteWriter out(b);
+             sprite::writeSingleEntryHead(out, sprite::SpriteFrame{-4, 8, 8, 16});
+             return b;
+         },
+         {0, 0, 0, 0, 0xFC, 0xFF, 0xFF, 0xFF, 8, 0, 0, 0, 8, 0, 0, 0, 16, 0, 0, 0}},
+        {"group of one",
+         [] {
+             Bytes b;
+             sprite::ByteWriter out(b);
+             const float totals[] = {1.0f};
+             sprite::writeGroupEntryHead(out, totals);
+             return b;
+         },
+         {1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0x80, 0x3F}},
+        {"empty group",
+         [] {
+             Bytes b;
+             sprite::ByteWriter out(b);
+             sprite::writeGroupEntryHead(out, {});
+             return b;
+         },
+         {1, 0, 0, 0, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.write(), c.expected) << c.what;
+    }
+}
+
+TEST(SpriteWriter, NoFramesGiveZeroSizesAndRadius) {
+    sprite::SpriteHeader header;
+    header.maxWidth = 99;  // overwritten
+    Bytes bytes;
+    sprite::ByteWriter out(bytes);
+    sprite::writeSpriteStart(out, header, sprite::SpriteExtent{}, std::array<std::uint8_t, 768>{});
+    EXPECT_EQ(header.maxWidth, 0);
+    EXPECT_EQ(header.maxHeight, 0);
+    EXPECT_EQ(header.frameCount, 0);
+    EXPECT_EQ(header.boundingRadius, 0.0f);
+    EXPECT_EQ(sprite::loadI32(bytes.data() + 20), 0);  // maxWidth in the file
+    EXPECT_EQ(bytes[sprite::kHeaderSize], 0);          // palette size 256,
+    EXPECT_EQ(bytes[sprite::kHeaderSize + 1], 1);      // little-endian
+}
+
+}  // namespace

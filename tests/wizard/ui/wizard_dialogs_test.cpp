@@ -1,0 +1,195 @@
+#include "wizard/ui/wizard_dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+
+#include "support/bitmap_builder.h"
+#include "support/test_files.h"
+#include "wizard/ui/skin.h"
+#include "wizard_test_support.h"
+
+namespace wizard::ui::test {
+namespace {
+
+using C = Control;
+
+QRect geometryOf(const QDialog& box, const char* name) {
+    auto* child = box.findChild<QWidget*>(QString::fromLatin1(name));
+    return child != nullptr ? child->geometry() : QRect();
+}
+
+TEST(AboutBox, LaysOutEachFontModeWithItsTexts) {
+    struct Row {
+        const char* name;
+        QRect normal;
+        QRect large;
+    };
+    const std::vector<Row> rows = {
+        {"Label1", {73, 57, 183, 18}, {50, 54, 225, 21}},
+        {"Label2", {103, 81, 78, 18}, {93, 84, 98, 21}},
+        {"Label3", {82, 122, 119, 13}, {67, 110, 151, 16}},
+        {"Label5", {32, 150, 221, 15}, {11, 137, 263, 17}},
+        {"OKButton", {110, 183, 65, 30}, {102, 169, 80, 37}},
+        {"Image1", {0, 0, 284, 224}, {0, 0, 284, 224}},
+        {"Shape1", {26, 55, 36, 36}, {8, 56, 36, 36}},
+        {"Image2", {28, 57, 32, 32}, {10, 58, 32, 32}},
+    };
+    AboutBox box;
+    EXPECT_EQ(box.windowTitle(), QStringLiteral("About Torvane"));
+    for (int fontMode : {1, 2, 1}) {
+        box.prepare(fontMode);
+        EXPECT_EQ(box.size(), QSize(284, 224));
+        for (const Row& row : rows) {
+            const QRect want = fontMode == 2 ? row.large : row.normal;
+            const QRect got = geometryOf(box, row.name);
+            // A text wider than its place in the substitute font may widen it about its centre.
+            EXPECT_EQ(got.top(), want.top()) << row.name << " in font mode " << fontMode;
+            EXPECT_EQ(got.height(), want.height()) << row.name << " in font mode " << fontMode;
+            EXPECT_GE(got.width(), want.width()) << row.name << " in font mode " << fontMode;
+            EXPECT_LE(got.width(), want.width() + 12) << row.name << " in font mode " << fontMode;
+            EXPECT_LE(std::abs(got.center().x() - want.center().x()), 1)
+                << row.name << " in font mode " << fontMode;
+            if (qobject_cast<QLabel*>(box.findChild<QWidget*>(QString::fromLatin1(row.name))) ==
+                nullptr) {
+                EXPECT_EQ(got, want) << row.name << " in font mode " << fontMode;
+            }
+        }
+    }
+    EXPECT_EQ(box.findChild<QLabel*>(QStringLiteral("Label1"))->text(),
+              QStringLiteral("Emberline Torvane"));
+    EXPECT_EQ(box.findChild<QLabel*>(QStringLiteral("Label2"))->text(),
+              QStringLiteral("Version 1.1"));
+    QLabel* site = box.siteLink();
+    EXPECT_EQ(site->text().toStdString(), siteAddressText());
+    EXPECT_EQ(site->toolTip(), site->text());
+    EXPECT_FALSE(site->text().endsWith(QLatin1Char('/')));
+    EXPECT_EQ(site->cursor().hotSpot(), QPoint(10, 5));
+    for (int fontMode : {1, 2}) {
+        box.prepare(fontMode);
+        for (const char* name : {"Label1", "Label2", "Label3", "Label5"}) {
+            auto* label = box.findChild<QLabel*>(QString::fromLatin1(name));
+            EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()), label->width())
+                << name << " is cut in font mode " << fontMode;
+        }
+    }
+}
+
+TEST(AboutBox, SiteLinkTurnsGreyForAnyButtonAndOpensOnlyOnALeftClick) {
+    AboutBox box;
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    int opened = 0;
+    QObject::connect(&box, &AboutBox::siteLinkClicked, [&] { ++opened; });
+    QLabel* site = box.siteLink();
+    auto colour = [&] { return site->palette().color(QPalette::Active, QPalette::WindowText); };
+    for (Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton, Qt::LeftButton}) {
+        QTest::mousePress(site, button);
+        EXPECT_EQ(colour(), kPressColour);
+        QTest::mouseRelease(site, button);
+        EXPECT_EQ(colour(), kLinkColour);
+    }
+    EXPECT_EQ(opened, 1);
+}
+
+TEST(AboutBox, FailedSiteLinkCentresTheErrorBoxOverTheAboutBox) {
+    for (int dpi : {96, 120}) {
+        FakeServices services;
+        services.display.logicalDpi = dpi;
+        services.browserOutcome = BrowserOutcome::launchFailed;
+        ShownWizard shown(services);
+        WizardWindow& window = shown.window;
+        // Through a saved sprite to the About box, whose link then fails.
+        test_support::TempDir dir;
+        testing_bmp::BitmapShape shape;
+        const std::string frame = dir.file("a.bmp");
+        test_support::writeBytes(frame, testing_bmp::bitmap(shape));
+        walkTo(window, 5, {frame});
+        services.saveAnswers.push_back(dir.file("a.spr"));
+        QRect aboutFrame;
+        services.duringModal = [&](QDialog& dialog) {
+            if (dialog.objectName() == QStringLiteral("AboutBox")) {
+                aboutFrame = QRect(dialog.pos(), dialog.size());
+                QTest::mouseClick(window.aboutBox()->siteLink(), Qt::LeftButton);
+            }
+        };
+        click(window, C::finishLink);
+        EXPECT_EQ(services.browserAddresses, std::vector<std::string>{siteAddress()});
+        ASSERT_EQ(services.modals.size(), 2u);
+        const FakeServices::Modal& box = services.modals.back();
+        EXPECT_EQ(box.message, QStringLiteral("Couldn't execute web browser."));
+        const int width = dpi == 120 ? 279 : 235;
+        EXPECT_EQ(box.frame.size(), QSize(width, 125));
+        EXPECT_EQ(box.frame.topLeft(),
+                  aboutFrame.topLeft() +
+                      QPoint((aboutFrame.width() - width) / 2, (aboutFrame.height() - 125) / 2));
+        EXPECT_EQ(box.messageRect.width(), dpi == 120 ? 195 : 175);
+    }
+}
+
+TEST(ErrorBox, FirstShowingWithoutOwnerIsCentredOnTheScreenThenStays) {
+    ErrorBox box;
+    EXPECT_EQ(box.windowTitle(), QStringLiteral("Error Message Box"));
+    box.prepare(paletteWarning(1), std::nullopt);
+    EXPECT_EQ(box.windowTitle(), QStringLiteral("Torvane"));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(box.pos(),
+              screen.topLeft() + QPoint((screen.width() - 245) / 2, (screen.height() - 125) / 2));
+    EXPECT_EQ(box.okButton()->size(), QSize(75, 25));
+    box.move(10, 20);
+    box.prepare(paletteWarning(1), std::nullopt);
+    EXPECT_EQ(box.pos(), QPoint(10, 20));
+    box.prepare(browserNotFound(1), QRect(100, 100, 340, 285));
+    EXPECT_EQ(box.pos(), QPoint(100 + (340 - 235) / 2, 100 + (285 - 125) / 2));
+}
+
+TEST(ErrorBox, LongPathWrapsInsideTheMessageInsteadOfBeingCut) {
+    ErrorBox box;
+    const std::string path = "/home/artist/sprites/" + std::string(120, 'w') + ".bmp";
+    box.prepare(bitmapRejection(path, compiler::BitmapReason::not256Colours, 1),
+                QRect(0, 0, 340, 285));
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    QLabel* message = box.message();
+    EXPECT_GE(message->x(), 0);
+    EXPECT_LE(message->geometry().right(), box.width());
+    // The drawn text stays inside the label: nothing of the last line is outside its rectangle.
+    QImage image(message->size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    message->render(&image);
+    int inkRows = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) > 0) {
+                ++inkRows;
+                break;
+            }
+        }
+    }
+    EXPECT_GT(inkRows, 20) << "a path wider than the label wraps onto more lines";
+}
+
+TEST(SaveDialog, AsksForASpriteInTheRememberedFolder) {
+    test_support::TempDir dir;
+    QFileDialog dialog;
+    configureSaveDialog(dialog, dir.path().string());
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Save As"));
+    EXPECT_EQ(dialog.acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_EQ(dialog.nameFilters(), QStringList{QStringLiteral("Sprites (*.spr)")});
+    EXPECT_EQ(dialog.defaultSuffix(), QStringLiteral("spr"));
+    EXPECT_FALSE(dialog.testOption(QFileDialog::DontConfirmOverwrite));
+    EXPECT_FALSE(dialog.filter() & QDir::CaseSensitive) << "fire.SPR and fire.spr both match";
+    EXPECT_EQ(QDir(dialog.directory()).canonicalPath().toStdString(),
+              std::filesystem::canonical(dir.path()).string());
+    EXPECT_TRUE(dialog.selectedFiles().isEmpty() ||
+                QFileInfo(dialog.selectedFiles().constFirst()).isDir())
+        << "no name is proposed";
+}
+
+}  // namespace
+}  // namespace wizard::ui::test
