@@ -6,11 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "wizard/compiler/rejection.h"
+#include "pixel_rect.h"
 
 namespace wizard {
-
-using compiler::PixelRect;
 
 // The controls of the main window, in stacking order (first = bottom). Each keeps its old
 // component name as its object name, so the tables of the window's design read beside the code.

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "wizard/compiler/rejection.h"
+#include "rejection.h"
 
 namespace wizard {
 
@@ -45,11 +45,11 @@ ErrorBoxRequest browserLaunchFailed(int fontMode) {
 
 ErrorBoxRequest bitmapRejection(const std::string& path, compiler::BitmapReason reason,
                                 int fontMode) {
-    const compiler::RejectionLayout layout =
-        compiler::rejectionLayout(reason, static_cast<int>(path.size()), fontMode == 2, {},
-                                  kErrorButtonWidth, kErrorButtonHeight);
+    const RejectionLayout layout =
+        rejectionLayout(reason, static_cast<int>(path.size()), fontMode == 2, {}, kErrorButtonWidth,
+                        kErrorButtonHeight);
     return {layout.box.width,   layout.box.height,   layout.label.top,
-            layout.label.width, layout.label.height, compiler::rejectionMessage(path, reason)};
+            layout.label.width, layout.label.height, rejectionMessage(path, reason)};
 }
 
 ErrorBoxRequest compileFailure(const sprite::Error& error, int fontMode) {
