@@ -239,7 +239,7 @@ TEST(WizardPages, LargeFontsMoveTheirControlsAndShrinkTheModeCaptions) {
         services.display.logicalDpi = dpi;
         ShownWizard shown(services);
         const bool large = dpi == 120;
-        EXPECT_EQ(shown.window.state().fontMode, large ? 2 : 1);
+        EXPECT_EQ(shown.window.state().fontMode, large ? FontMode::large : FontMode::normal);
         for (const Row& row : rows) {
             EXPECT_EQ(shown.window.widget(row.control)->geometry(), large ? row.large : row.normal)
                 << objectName(row.control);

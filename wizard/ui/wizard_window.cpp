@@ -714,11 +714,12 @@ void WizardWindow::releasePreview() {
 
 void WizardWindow::drawCurrentFrame() {
     const int k = m_state.previewFrame;
-    if (m_state.previewDrawMode == 0 || k < 0 || k >= static_cast<int>(m_framePictures.size())) {
+    if (m_state.previewDrawMode == PreviewDrawMode::none || k < 0 ||
+        k >= static_cast<int>(m_framePictures.size())) {
         return;
     }
     // Each frame is composed once per drawing mode; later ticks show the same image again.
-    const bool keyed = m_state.previewDrawMode == 2;
+    const bool keyed = m_state.previewDrawMode == PreviewDrawMode::keyed;
     std::vector<QImage>& cache = keyed ? m_composedKeyed : m_composedPlain;
     cache.resize(m_framePictures.size());
     QImage& composed = cache[static_cast<std::size_t>(k)];
@@ -771,12 +772,13 @@ void WizardWindow::showLogoMenu() {
     }
 }
 
-int WizardWindow::currentFontMode() {
-    const std::string kind = platformKindFor(m_services->platformId(), m_state.platformKind);
-    return usesLargeFonts(kind, m_services->displaySettings()) ? 2 : 1;
+FontMode WizardWindow::currentFontMode() {
+    const PlatformKind kind = platformKindFor(m_services->platformId(), m_state.platformKind);
+    return usesLargeFonts(kind, m_services->displaySettings()) ? FontMode::large : FontMode::normal;
 }
 
-void WizardWindow::openInBrowser(const std::string& address, QWidget* owner, int ownerFontMode) {
+void WizardWindow::openInBrowser(const std::string& address, QWidget* owner,
+                                 FontMode ownerFontMode) {
     switch (m_services->openInBrowser(address)) {
         case BrowserOutcome::started:
             break;

@@ -99,9 +99,9 @@ private:
     void drawCurrentFrame();
     void finish();
     void showLogoMenu();
-    void openInBrowser(const std::string& address, QWidget* owner, int ownerFontMode);
+    void openInBrowser(const std::string& address, QWidget* owner, FontMode ownerFontMode);
     void showError(const ErrorBoxRequest& request, QWidget* owner);
-    int currentFontMode();
+    FontMode currentFontMode();
 
     WizardState m_state;
     std::unique_ptr<PlatformServices> m_ownServices;  // the real desktop, when none was given

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,6 +10,13 @@
 #include "pixel_rect.h"
 
 namespace wizard {
+
+// The two font layouts of the wizard's windows, by the design's numbers: large fonts are the
+// desktop's 120 dots per inch.
+enum class FontMode : std::int32_t {
+    normal = 1,
+    large = 2,
+};
 
 // The controls of the main window, in stacking order (first = bottom). Each keeps its old
 // component name as its object name, so the tables of the window's design read beside the code.

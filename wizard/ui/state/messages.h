@@ -41,19 +41,19 @@ inline constexpr int kErrorButtonWidth = 75;
 inline constexpr int kErrorButtonHeight = 25;
 
 // The start-up warning of a 256-colour desktop.
-ErrorBoxRequest paletteWarning(int fontMode);
+ErrorBoxRequest paletteWarning(FontMode fontMode);
 
 // The two browser messages, sized by the owner's font mode.
-ErrorBoxRequest browserNotFound(int fontMode);
-ErrorBoxRequest browserLaunchFailed(int fontMode);
+ErrorBoxRequest browserNotFound(FontMode fontMode);
+ErrorBoxRequest browserLaunchFailed(FontMode fontMode);
 
 // A refused bitmap: its path, a line break and the reason, sized to the reason and the path.
 ErrorBoxRequest bitmapRejection(const std::string& path, compiler::BitmapReason reason,
-                                int fontMode);
+                                FontMode fontMode);
 
 // A sprite that could not be saved: the file at fault, a line break, and what went wrong. Sized
 // like a rejection, to its longest line.
-ErrorBoxRequest compileFailure(const sprite::Error& error, int fontMode);
+ErrorBoxRequest compileFailure(const sprite::Error& error, FontMode fontMode);
 
 // The browser's command, taken apart: the folder before the last backslash, and the program's
 // name after it, up to the first blank, without a closing double quote. The rest of the command
@@ -89,7 +89,7 @@ enum class AboutControl {
     site,        // Label5
     ok,          // OKButton
 };
-PixelRect aboutBoxGeometry(AboutControl control, int fontMode);
+PixelRect aboutBoxGeometry(AboutControl control, FontMode fontMode);
 
 inline constexpr std::string_view kAboutCaption = "About Torvane";
 inline constexpr std::string_view kAboutName = "Emberline Torvane";

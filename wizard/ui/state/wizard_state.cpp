@@ -164,7 +164,7 @@ void restoreStandardBottom(WizardState& state) {
     for (Control control : kBottomRow) {
         state[control].geometry.top = 228;
     }
-    state[C::progressDots].geometry.top = state.fontMode == 2 ? 245 : 247;
+    state[C::progressDots].geometry.top = state.fontMode == FontMode::large ? 245 : 247;
     state[C::progressFrame].geometry.top = 252;
 }
 
@@ -203,7 +203,7 @@ void applyFontLayout(WizardState& state) {
                 state[design.control].geometry = design.geometry;
         }
     }
-    if (state.fontMode == 2) {
+    if (state.fontMode == FontMode::large) {
         for (const auto& [control, geometry] : kLargeFontGeometry) {
             state[control].geometry = geometry;
         }
@@ -311,7 +311,7 @@ void applyPage(WizardState& state) {
             setShown(state, kPreviewControls, false);
             state[C::previewBacking].visible = false;
             stopTimers(state);
-            state.previewDrawMode = 0;
+            state.previewDrawMode = PreviewDrawMode::none;
             if (state.windowHeight > kWindowHeight) {
                 restoreStandardBottom(state);
             }
@@ -389,30 +389,31 @@ HitArea titleBarHitTest(int x, int y, int windowLeft, int windowTop) {
     return HitArea::client;
 }
 
-std::string platformKindFor(int platformId, const std::string& current) {
+PlatformKind platformKindFor(int platformId, PlatformKind current) {
     switch (platformId) {
         case 1:
-            return "WIN";
+            return PlatformKind::win;
         case 2:
-            return "NT";
+            return PlatformKind::nt;
         default:
             return current;
     }
 }
 
-bool usesLargeFonts(const std::string& platformKind, const DisplaySettings& display) {
-    return !platformKind.empty() && display.logicalDpi == 120;
+bool usesLargeFonts(PlatformKind platformKind, const DisplaySettings& display) {
+    return platformKind != PlatformKind::unknown && display.logicalDpi == 120;
 }
 
-bool isPaletteDisplay(const std::string& platformKind, const DisplaySettings& display) {
-    return !platformKind.empty() && display.colourDepth == 8;
+bool isPaletteDisplay(PlatformKind platformKind, const DisplaySettings& display) {
+    return platformKind != PlatformKind::unknown && display.colourDepth == 8;
 }
 
 bool runShowSequence(WizardState& state, int platformId, const DisplaySettings& display) {
     stopTimers(state);
     state.previewLoaded = false;
     state.platformKind = platformKindFor(platformId, state.platformKind);
-    state.fontMode = usesLargeFonts(state.platformKind, display) ? 2 : 1;
+    state.fontMode =
+        usesLargeFonts(state.platformKind, display) ? FontMode::large : FontMode::normal;
     applyFontLayout(state);
     return isPaletteDisplay(state.platformKind, display);
 }
