@@ -84,7 +84,7 @@ std::string siteAddress() {
 }
 
 std::string tutorialAddress() {
-    return std::string(kSiteHost) + "/emberline/2Dart/tutorials/sprites.html";
+    return std::string(kTutorialAddress);
 }
 
 std::string siteAddressText() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -71,10 +73,30 @@ enum class BrowserOutcome {
     launchFailed,  // "Couldn't execute web browser."
 };
 
+// Texts joined into one at compile time, so that tables can hold an address made of its host
+// and its path.
+template <const std::string_view&... parts>
+struct JoinedText {
+    static constexpr std::size_t size = (parts.size() + ...);
+    static constexpr std::array<char, size> chars = [] {
+        std::array<char, size> joined{};
+        std::size_t at = 0;
+        for (const std::string_view part : {parts...}) {
+            for (const char c : part) {
+                joined[at++] = c;
+            }
+        }
+        return joined;
+    }();
+    static constexpr std::string_view value{chars.data(), size};
+};
+
 // The makers' site, and the paths on it the wizard links to.
 inline constexpr std::string_view kSiteHost = "http://www.emberline.example";
+inline constexpr std::string_view kTutorialPath = "/emberline/2Dart/tutorials/sprites.html";
+inline constexpr std::string_view kTutorialAddress = JoinedText<kSiteHost, kTutorialPath>::value;
 std::string siteAddress();      // the host and "/emberline/"
-std::string tutorialAddress();  // the host and "/emberline/2Dart/tutorials/sprites.html"
+std::string tutorialAddress();  // kTutorialAddress
 // The site as the About box shows it: without the trailing slash.
 std::string siteAddressText();
 
