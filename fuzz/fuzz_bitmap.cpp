@@ -4,7 +4,7 @@
 #include <span>
 
 #include "wizard/compiler/bitmap_check.h"
-#include "wizard/compiler/rejection.h"
+#include "wizard/ui/state/rejection.h"
 
 using compiler::BitmapReason;
 
@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 std::abort();
             }
         }
-        const compiler::RejectionLayout box = compiler::rejectionLayout(
+        const wizard::RejectionLayout box = wizard::rejectionLayout(
             checked, static_cast<int>(size % 512), (size & 1) != 0, {0, 0, 640, 480}, 75, 25);
         // The label may overhang the box by 20 pixels only for multiples of 8, whose box grows
         // later than its label.

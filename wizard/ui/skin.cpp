@@ -23,6 +23,39 @@ QFont sansSerifFont(int pixelSize, bool bold) {
     return font;
 }
 
+QFont skinFont(const TextFont& font) {
+    switch (font.face) {
+        case FontFace::arial:
+            return arialFont(font.pixelSize, font.bold, font.underline);
+        case FontFace::sansSerif: {
+            QFont sansSerif = sansSerifFont(font.pixelSize, font.bold);
+            sansSerif.setUnderline(font.underline);
+            return sansSerif;
+        }
+    }
+    return arialFont(font.pixelSize, font.bold, font.underline);
+}
+
+QColor skinColour(SkinColour colour) {
+    switch (colour) {
+        case SkinColour::black:
+            return Qt::black;
+        case SkinColour::white:
+            return Qt::white;
+        case SkinColour::silver:
+            return kSilver;
+        case SkinColour::grey:
+            return kGrey;
+        case SkinColour::panelGrey:
+            return kPanelGrey;
+        case SkinColour::barOutline:
+            return kBarOutline;
+        case SkinColour::link:
+            return kLinkColour;
+    }
+    return Qt::black;
+}
+
 QPixmap skinPicture(const QString& name) {
     return QPixmap(QStringLiteral(":/torvane/") + name);
 }

@@ -20,6 +20,9 @@ inline const QColor kBarOutline{255, 128, 64};    // the progress bar's frame
 inline const QColor kSilver{192, 192, 192};
 inline const QColor kGrey{128, 128, 128};
 
+// A colour of the controls' rows.
+QColor skinColour(SkinColour colour);
+
 // A rectangle of the layout tables as Qt holds it.
 inline QRect toQRect(const PixelRect& rect) {
     return {rect.left, rect.top, rect.width, rect.height};
@@ -29,6 +32,8 @@ inline QRect toQRect(const PixelRect& rect) {
 QFont arialFont(int pixelSize, bool bold = false, bool underline = false);
 // MS Sans Serif at a pixel size, or the faces that stand in for it.
 QFont sansSerifFont(int pixelSize, bool bold = false);
+// A font of the controls' rows.
+QFont skinFont(const TextFont& font);
 
 // A picture of the skin, from the program's resources, by file name ("arrow-up.png").
 QPixmap skinPicture(const QString& name);

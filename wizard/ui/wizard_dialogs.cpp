@@ -125,11 +125,11 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
     m_ok->setFont(arialFont(12));
     m_ok->setDefault(true);
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
-    prepare(1);
+    prepare(FontMode::normal);
 }
 
-void AboutBox::prepare(int fontMode) {
-    m_fontMode = fontMode == 2 ? 2 : 1;
+void AboutBox::prepare(FontMode fontMode) {
+    m_fontMode = fontMode;
     m_site->setCursor(handCursor());
     setFixedSize(kAboutWidth, kAboutHeight);
     place(m_background, AboutControl::background);

@@ -50,8 +50,8 @@ public:
     explicit AboutBox(QWidget* parent = nullptr);
 
     // The layout of one showing, by the box's own font mode.
-    void prepare(int fontMode);
-    int fontMode() const { return m_fontMode; }
+    void prepare(FontMode fontMode);
+    FontMode fontMode() const { return m_fontMode; }
     QLabel* siteLink() const { return m_site; }
 
 signals:
@@ -72,7 +72,7 @@ private:
     QLabel* m_credit;
     QLabel* m_site;
     QPushButton* m_ok;
-    int m_fontMode = 1;
+    FontMode m_fontMode = FontMode::normal;
 };
 
 // The set-up of the open dialog of Browse and Add and the save dialog of Finish, apart from

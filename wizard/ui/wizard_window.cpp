@@ -27,127 +27,8 @@ namespace wizard::ui {
 
 namespace {
 
-using C = Control;
-
 QString fromLocal(const std::string& text) {
     return QFile::decodeName(QByteArray::fromStdString(text));
-}
-
-const char* pictureOf(Control control) {
-    switch (control) {
-        case C::upperPanel:
-            return "upper-panel.png";
-        case C::lowerPanel:
-            return "lower-panel.png";
-        case C::normalChosenMark:
-        case C::indexalphaChosenMark:
-        case C::additiveChosenMark:
-        case C::alphatestChosenMark:
-            return "radio-on.png";
-        case C::normalUnchosenMark:
-        case C::indexalphaUnchosenMark:
-        case C::additiveUnchosenMark:
-        case C::alphatestUnchosenMark:
-            return "radio-off.png";
-        case C::previousPressed:
-            return "play-previous-pressed.png";
-        case C::stopPressed:
-            return "play-stop-pressed.png";
-        case C::playPressed:
-            return "play-play-pressed.png";
-        case C::nextFramePressed:
-            return "play-next-pressed.png";
-        case C::upPressed:
-            return "arrow-up-pressed.png";
-        case C::upArrow:
-            return "arrow-up.png";
-        case C::downPressed:
-            return "arrow-down-pressed.png";
-        case C::downArrow:
-            return "arrow-down.png";
-        case C::logo:
-            return "logo.png";
-        case C::previousButton:
-            return "play-previous.png";
-        case C::stopButton:
-            return "play-stop.png";
-        case C::playButton:
-            return "play-play.png";
-        case C::nextFrameButton:
-            return "play-next.png";
-        default:
-            return nullptr;
-    }
-}
-
-const char* hintOf(Control control) {
-    switch (control) {
-        case C::upArrow:
-            return "Move a file up in the list.";
-        case C::downArrow:
-            return "Move a file down in the list.";
-        case C::exitCross:
-            return "Click to Exit the program.";
-        case C::addLink:
-            return "Add a file to the list.";
-        case C::deleteCross:
-            return "Delete a file from the list.";
-        default:
-            return nullptr;
-    }
-}
-
-// The controls that show the pointing hand; the pressed looks, mode captions and radio marks
-// keep the arrow.
-constexpr Control kHandControls[] = {
-    C::nextLink,   C::finishLink,     C::closeLink,   C::backLink,       C::exitCross,
-    C::browseLink, C::addLink,        C::deleteCross, C::tutorialLink,   C::optionsLink,
-    C::upArrow,    C::downArrow,      C::logo,        C::previousButton, C::stopButton,
-    C::playButton, C::nextFrameButton};
-
-QFont textFontOf(Control control) {
-    switch (control) {
-        case C::exitCross:
-            return arialFont(21, true);
-        case C::title:
-            return arialFont(16, true);
-        case C::progressDots:
-            return sansSerifFont(12, true);
-        case C::closeLink:
-        case C::backLink:
-        case C::finishLink:
-        case C::nextLink:
-        case C::browseLink:
-        case C::tutorialLink:
-        case C::optionsLink:
-            return arialFont(12, false, true);
-        case C::deleteCross:
-            return arialFont(12, true);
-        default:
-            return arialFont(12);
-    }
-}
-
-// Controls that act on a click without a press look of their own.
-bool clickableWithoutLook(Control control) {
-    switch (control) {
-        case C::logo:
-        case C::additiveCaption:
-        case C::alphatestCaption:
-        case C::indexalphaCaption:
-        case C::normalCaption:
-        case C::normalChosenMark:
-        case C::normalUnchosenMark:
-        case C::indexalphaChosenMark:
-        case C::indexalphaUnchosenMark:
-        case C::additiveUnchosenMark:
-        case C::additiveChosenMark:
-        case C::alphatestChosenMark:
-        case C::alphatestUnchosenMark:
-            return true;
-        default:
-            return false;
-    }
 }
 
 void setTextColour(QWidget* widget, const QColor& colour) {
@@ -187,8 +68,8 @@ WizardWindow::WizardWindow(WizardOptions options, QWidget* parent)
 
     m_windowMenu = new QMenu(this);
     m_windowMenu->setObjectName(QStringLiteral("PopupMenu2"));
-    QAction* exit = m_windowMenu->addAction(QStringLiteral("E&xit"));
-    exit->setObjectName(QStringLiteral("Exit1"));
+    m_exitAction = m_windowMenu->addAction(QStringLiteral("E&xit"));
+    m_exitAction->setObjectName(QStringLiteral("Exit1"));
     m_logoMenuDelay.setSingleShot(true);
     m_logoMenuDelay.setInterval(QApplication::doubleClickInterval());
     connect(&m_logoMenuDelay, &QTimer::timeout, this, &WizardWindow::showLogoMenu);
@@ -197,17 +78,17 @@ WizardWindow::WizardWindow(WizardOptions options, QWidget* parent)
     m_optionsMenu->setObjectName(QStringLiteral("PopupMenu1"));
     QAction* heading = m_optionsMenu->addAction(QStringLiteral("--- Viewing Options ---"));
     heading->setObjectName(QStringLiteral("ViewingOptions1"));
-    QAction* trans = m_optionsMenu->addAction(QStringLiteral("Alphatest Transparency"));
-    trans->setObjectName(QStringLiteral("Trans"));
-    trans->setCheckable(true);
+    m_alphatestAction = m_optionsMenu->addAction(QStringLiteral("Alphatest Transparency"));
+    m_alphatestAction->setObjectName(QStringLiteral("Trans"));
+    m_alphatestAction->setCheckable(true);
     QMenu* rates = m_optionsMenu->addMenu(QStringLiteral("Frames/Second"));
     rates->menuAction()->setObjectName(QStringLiteral("FramesSecond1"));
-    QAction* five = rates->addAction(QStringLiteral("5"));
-    five->setObjectName(QStringLiteral("N51"));
-    five->setCheckable(true);
-    QAction* ten = rates->addAction(QStringLiteral("10"));
-    ten->setObjectName(QStringLiteral("N101"));
-    ten->setCheckable(true);
+    m_fiveFramesAction = rates->addAction(QStringLiteral("5"));
+    m_fiveFramesAction->setObjectName(QStringLiteral("N51"));
+    m_fiveFramesAction->setCheckable(true);
+    m_tenFramesAction = rates->addAction(QStringLiteral("10"));
+    m_tenFramesAction->setObjectName(QStringLiteral("N101"));
+    m_tenFramesAction->setCheckable(true);
 
     for (QTimer* timer : {&m_plainTimer, &m_keyedTimer}) {
         timer->setInterval(100);
@@ -247,30 +128,30 @@ QWidget* WizardWindow::widget(Control control) const {
 
 void WizardWindow::buildControls() {
     for (Control control : allControls()) {
-        QWidget* w = makeWidget(control);
-        w->setObjectName(QString::fromLatin1(wizard::objectName(control)));
+        const ControlInfo& row = controlInfo(control);
+        QWidget* w = makeWidget(row);
+        w->setObjectName(QString::fromLatin1(row.objectName));
         w->setProperty(kControlProperty, static_cast<int>(control));
-        if (const char* hint = hintOf(control)) {
-            w->setToolTip(QString::fromLatin1(hint));
+        if (!row.hint.empty()) {
+            w->setToolTip(QString::fromLatin1(row.hint));
+        }
+        if (row.pointer == Pointer::hand) {
+            w->setCursor(handCursor());
         }
         w->installEventFilter(this);
         m_widgets[static_cast<std::size_t>(control)] = w;
     }
-    for (Control control : kHandControls) {
-        widget(control)->setCursor(handCursor());
-    }
-    widget(C::tutorialLink)->setToolTip(QString::fromStdString(tutorialAddress()));
 }
 
-QWidget* WizardWindow::makeWidget(Control control) {
-    switch (controlInfo(control).kind) {
+QWidget* WizardWindow::makeWidget(const ControlInfo& row) {
+    switch (row.kind) {
         case ControlKind::picture:
         case ControlKind::pictureButton:
         case ControlKind::pressedLook: {
             auto* picture = new QLabel(this);
             picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-            if (const char* name = pictureOf(control)) {
-                picture->setPixmap(skinPicture(QString::fromLatin1(name)));
+            if (!row.picture.empty()) {
+                picture->setPixmap(skinPicture(QString::fromLatin1(row.picture)));
             } else {
                 // The first frame's picture: one black pixel stretched until a frame is loaded.
                 QPixmap black(1, 1);
@@ -282,29 +163,16 @@ QWidget* WizardWindow::makeWidget(Control control) {
             return picture;
         }
         case ControlKind::shape:
-            switch (control) {
-                case C::progressFrame:
-                    return new ShapeWidget(kPanelGrey, kBarOutline, 2, this);
-                case C::titleLine:
-                    return new ShapeWidget(kSilver, kGrey, 1, this);
-                case C::leftSeparator:
-                case C::rightSeparator:
-                    return new ShapeWidget(Qt::black, kSilver, 1, this);
-                case C::previewFrame:
-                    return new ShapeWidget(Qt::white, Qt::black, 1, this);
-                default:
-                    return new ShapeWidget(Qt::black, Qt::black, 1, this);
-            }
+            return new ShapeWidget(skinColour(row.shape.fill), skinColour(row.shape.outline),
+                                   row.shape.outlineWidth, this);
         case ControlKind::text:
         case ControlKind::link: {
             auto* label = new QLabel(this);
             label->setTextFormat(Qt::PlainText);
-            label->setFont(textFontOf(control));
+            label->setFont(skinFont(row.font));
             label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-            const bool orange =
-                controlInfo(control).kind == ControlKind::link || control == C::title;
-            setTextColour(label, orange ? kLinkColour : QColor(Qt::white));
-            if (control == C::optionsLink) {
+            setTextColour(label, skinColour(row.ink));
+            if (row.onPanel) {
                 label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
                 label->setAutoFillBackground(true);
                 QPalette palette = label->palette();
@@ -318,7 +186,7 @@ QWidget* WizardWindow::makeWidget(Control control) {
             return m_canvas;
         case ControlKind::list: {
             m_list = new QListWidget(this);
-            m_list->setFont(arialFont(12));
+            m_list->setFont(skinFont(row.font));
             m_list->setFocusPolicy(Qt::ClickFocus);
             m_list->setFrameShape(QFrame::NoFrame);
             m_list->setUniformItemSizes(true);
@@ -347,9 +215,9 @@ void WizardWindow::applyState() {
         if (auto* label = qobject_cast<QLabel*>(w); label != nullptr && label->pixmap().isNull()) {
             label->setText(QString::fromLatin1(s.text));
             label->setWordWrap(s.wordWrap);
-            const ControlKind kind = controlInfo(control).kind;
-            if (kind == ControlKind::link) {
-                setTextColour(label, s.pressed ? kPressColour : kLinkColour);
+            const ControlInfo& row = controlInfo(control);
+            if (row.kind == ControlKind::link) {
+                setTextColour(label, s.pressed ? kPressColour : skinColour(row.ink));
             }
             if (s.pointSize > 0) {
                 QFont font = label->font();
@@ -387,12 +255,9 @@ void WizardWindow::applyState() {
             timer->start();
         }
     }
-    m_optionsMenu->findChild<QAction*>(QStringLiteral("Trans"))
-        ->setChecked(m_options.alphatestTransparency);
-    m_optionsMenu->findChild<QAction*>(QStringLiteral("N51"))
-        ->setChecked(!m_options.tenFramesPerSecond);
-    m_optionsMenu->findChild<QAction*>(QStringLiteral("N101"))
-        ->setChecked(m_options.tenFramesPerSecond);
+    m_alphatestAction->setChecked(m_options.alphatestTransparency);
+    m_fiveFramesAction->setChecked(!m_options.tenFramesPerSecond);
+    m_tenFramesAction->setChecked(m_options.tenFramesPerSecond);
 }
 
 void WizardWindow::updateListExtent() {
@@ -435,16 +300,21 @@ bool WizardWindow::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick: {
             auto* mouse = static_cast<QMouseEvent*>(event);
-            if (event->type() == QEvent::MouseButtonDblClick && w == widget(C::logo) &&
+            const QVariant control = w->property(kControlProperty);
+            if (event->type() == QEvent::MouseButtonDblClick && control.isValid() &&
                 mouse->button() == Qt::LeftButton) {
-                m_logoMenuDelay.stop();
-                close();
-                return true;
+                const ClickAction action =
+                    controlInfo(static_cast<Control>(control.toInt())).doubleClick;
+                if (action != ClickAction::none) {
+                    // The double click takes the place of the single click's waiting menu.
+                    m_logoMenuDelay.stop();
+                    runClick(action);
+                    return true;
+                }
             }
             if (startMove(mouse)) {
                 return true;
             }
-            const QVariant control = w->property(kControlProperty);
             if (!control.isValid()) {
                 return true;
             }
@@ -492,8 +362,7 @@ bool WizardWindow::mousePress(Control control, QMouseEvent* event) {
         }
         return true;
     }
-    const ControlKind kind = controlInfo(control).kind;
-    if (kind == ControlKind::link || pressedLookOf(control) || clickableWithoutLook(control)) {
+    if (controlInfo(control).click != ClickAction::none) {
         if (!m_state[control].enabled || !m_state[control].visible) {
             return true;
         }
@@ -537,90 +406,82 @@ bool WizardWindow::mouseRelease(QWidget* watched, QMouseEvent* event) {
     releaseGrab();
     const QPoint at = mapFromGlobal(event->globalPosition().toPoint());
     if (toQRect(m_state[control].geometry).contains(at)) {
-        runClick(control);
+        runClick(controlInfo(control).click);
     }
     showReleased(m_state, control);
     applyState();
     return true;
 }
 
-void WizardWindow::runClick(Control control) {
-    switch (control) {
-        case C::exitCross:
-        case C::closeLink:
+void WizardWindow::runClick(ClickAction action) {
+    const int frameCount = static_cast<int>(m_framePictures.size());
+    switch (action) {
+        case ClickAction::none:
+            break;
+        case ClickAction::close:
             close();
             break;
-        case C::nextLink:
+        case ClickAction::nextPage:
             changePage(goNext);
             break;
-        case C::backLink:
+        case ClickAction::previousPage:
             changePage(goBack);
             break;
-        case C::finishLink:
+        case ClickAction::finish:
             finish();
             break;
-        case C::tutorialLink:
+        case ClickAction::openTutorial:
             openInBrowser(tutorialAddress(), this, m_state.fontMode);
             break;
-        case C::logo:
+        case ClickAction::logoMenu:
             m_logoMenuDelay.start();
             break;
-        case C::browseLink:
+        case ClickAction::browse:
             chooseBitmaps(true);
             break;
-        case C::addLink:
+        case ClickAction::add:
             chooseBitmaps(false);
             break;
-        case C::deleteCross:
+        case ClickAction::deleteSelected:
             deleteSelected(m_state);
             updateListExtent();
             break;
-        case C::upArrow:
+        case ClickAction::moveUp:
             moveSelectedUp(m_state);
             break;
-        case C::downArrow:
+        case ClickAction::moveDown:
             moveSelectedDown(m_state);
             break;
-        case C::additiveCaption:
-        case C::additiveChosenMark:
-        case C::additiveUnchosenMark:
+        case ClickAction::chooseAdditive:
             selectMode(m_state, sprite::TransparencyMode::additive);
             break;
-        case C::alphatestCaption:
-        case C::alphatestChosenMark:
-        case C::alphatestUnchosenMark:
+        case ClickAction::chooseAlphatest:
             selectMode(m_state, sprite::TransparencyMode::alphatest);
             break;
-        case C::indexalphaCaption:
-        case C::indexalphaChosenMark:
-        case C::indexalphaUnchosenMark:
+        case ClickAction::chooseIndexalpha:
             selectMode(m_state, sprite::TransparencyMode::indexalpha);
             break;
-        case C::normalCaption:
-        case C::normalChosenMark:
-        case C::normalUnchosenMark:
+        case ClickAction::chooseNormal:
             selectMode(m_state, sprite::TransparencyMode::normal);
             break;
-        case C::optionsLink:
+        case ClickAction::viewingOptions:
             showOptionsMenu();
             break;
-        case C::previousButton:
-            if (previewPrevious(m_state, static_cast<int>(m_framePictures.size()))) {
+        case ClickAction::previousFrame:
+            if (previewPrevious(m_state, frameCount)) {
                 drawCurrentFrame();
             }
             break;
-        case C::nextFrameButton:
-            if (previewNext(m_state, static_cast<int>(m_framePictures.size()))) {
+        case ClickAction::nextFrame:
+            if (previewNext(m_state, frameCount)) {
                 drawCurrentFrame();
             }
             break;
-        case C::stopButton:
+        case ClickAction::stop:
             previewStop(m_state);
             break;
-        case C::playButton:
-            previewPlay(m_state, m_options, static_cast<int>(m_framePictures.size()));
-            break;
-        default:
+        case ClickAction::play:
+            previewPlay(m_state, m_options, frameCount);
             break;
     }
 }
@@ -670,12 +531,11 @@ void WizardWindow::showOptionsMenu() {
     if (chosen == nullptr) {
         return;
     }
-    const QString name = chosen->objectName();
-    if (name == QStringLiteral("Trans")) {
+    if (chosen == m_alphatestAction) {
         m_options.alphatestTransparency = !m_options.alphatestTransparency;
-    } else if (name == QStringLiteral("N51")) {
+    } else if (chosen == m_fiveFramesAction) {
         m_options.tenFramesPerSecond = false;
-    } else if (name == QStringLiteral("N101")) {
+    } else if (chosen == m_tenFramesAction) {
         m_options.tenFramesPerSecond = true;
     }
     applyState();
@@ -714,16 +574,17 @@ void WizardWindow::releasePreview() {
 
 void WizardWindow::drawCurrentFrame() {
     const int k = m_state.previewFrame;
-    if (m_state.previewDrawMode == 0 || k < 0 || k >= static_cast<int>(m_framePictures.size())) {
+    if (m_state.previewDrawMode == PreviewDrawMode::none || k < 0 ||
+        k >= static_cast<int>(m_framePictures.size())) {
         return;
     }
     // Each frame is composed once per drawing mode; later ticks show the same image again.
-    const bool keyed = m_state.previewDrawMode == 2;
+    const bool keyed = m_state.previewDrawMode == PreviewDrawMode::keyed;
     std::vector<QImage>& cache = keyed ? m_composedKeyed : m_composedPlain;
     cache.resize(m_framePictures.size());
     QImage& composed = cache[static_cast<std::size_t>(k)];
     if (composed.isNull()) {
-        const PixelRect& area = m_state[C::previewArea].geometry;
+        const PixelRect& area = m_state[Control::previewArea].geometry;
         composed = composeFrame(m_framePictures[static_cast<std::size_t>(k)],
                                 QSize(area.width, area.height), keyed, m_state.transparentColour);
     }
@@ -766,17 +627,18 @@ void WizardWindow::finish() {
 void WizardWindow::showLogoMenu() {
     const QPoint at = frameGeometry().topLeft() + QPoint(17, 36);
     QAction* chosen = m_services->runMenu(*m_windowMenu, at);
-    if (chosen != nullptr && chosen->objectName() == QStringLiteral("Exit1")) {
+    if (chosen == m_exitAction) {
         close();
     }
 }
 
-int WizardWindow::currentFontMode() {
-    const std::string kind = platformKindFor(m_services->platformId(), m_state.platformKind);
-    return usesLargeFonts(kind, m_services->displaySettings()) ? 2 : 1;
+FontMode WizardWindow::currentFontMode() {
+    const PlatformKind kind = platformKindFor(m_services->platformId(), m_state.platformKind);
+    return usesLargeFonts(kind, m_services->displaySettings()) ? FontMode::large : FontMode::normal;
 }
 
-void WizardWindow::openInBrowser(const std::string& address, QWidget* owner, int ownerFontMode) {
+void WizardWindow::openInBrowser(const std::string& address, QWidget* owner,
+                                 FontMode ownerFontMode) {
     switch (m_services->openInBrowser(address)) {
         case BrowserOutcome::started:
             break;

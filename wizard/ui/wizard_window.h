@@ -16,6 +16,7 @@
 #include "wizard/ui/state/preview.h"
 #include "wizard/ui/state/wizard_state.h"
 
+class QAction;
 class QLabel;
 class QListWidget;
 class QMenu;
@@ -80,14 +81,14 @@ protected:
 
 private:
     void buildControls();
-    QWidget* makeWidget(Control control);
+    QWidget* makeWidget(const ControlInfo& row);
     // Shows the state: the window's size and every control's place, looks and texts.
     void applyState();
 
     bool mousePress(Control control, QMouseEvent* event);
     bool mouseRelease(QWidget* watched, QMouseEvent* event);
     bool startMove(QMouseEvent* event);
-    void runClick(Control control);
+    void runClick(ClickAction action);
     void releaseGrab();
 
     void changePage(void (*step)(WizardState&));
@@ -99,9 +100,9 @@ private:
     void drawCurrentFrame();
     void finish();
     void showLogoMenu();
-    void openInBrowser(const std::string& address, QWidget* owner, int ownerFontMode);
+    void openInBrowser(const std::string& address, QWidget* owner, FontMode ownerFontMode);
     void showError(const ErrorBoxRequest& request, QWidget* owner);
-    int currentFontMode();
+    FontMode currentFontMode();
 
     WizardState m_state;
     std::unique_ptr<PlatformServices> m_ownServices;  // the real desktop, when none was given
@@ -109,10 +110,14 @@ private:
     RememberedFolders m_folders;
     std::array<QWidget*, kControlCount> m_widgets{};  // owned by the window
     QListWidget* m_list = nullptr;
-    ErrorBox* m_errorBox;  // owned by the window
-    AboutBox* m_aboutBox;  // owned by the window
-    QMenu* m_windowMenu;   // owned by the window; the logo's menu
-    QMenu* m_optionsMenu;  // owned by the window; the viewing options
+    ErrorBox* m_errorBox;                  // owned by the window
+    AboutBox* m_aboutBox;                  // owned by the window
+    QMenu* m_windowMenu;                   // owned by the window; the logo's menu
+    QAction* m_exitAction = nullptr;       // owned by m_windowMenu
+    QMenu* m_optionsMenu;                  // owned by the window; the viewing options
+    QAction* m_alphatestAction = nullptr;  // owned by m_optionsMenu and its Frames/Second menu
+    QAction* m_fiveFramesAction = nullptr;
+    QAction* m_tenFramesAction = nullptr;
     PreviewCanvas* m_canvas = nullptr;
     QLabel* m_firstFrame = nullptr;
     ViewingOptions m_options;

@@ -42,11 +42,12 @@ TEST(AboutBox, LaysOutEachFontModeWithItsTexts) {
     };
     AboutBox box;
     EXPECT_EQ(box.windowTitle(), QStringLiteral("About Torvane"));
-    for (int fontMode : {1, 2, 1}) {
-        box.prepare(fontMode);
+    for (FontMode mode : {FontMode::normal, FontMode::large, FontMode::normal}) {
+        box.prepare(mode);
+        const int fontMode = static_cast<int>(mode);
         EXPECT_EQ(box.size(), QSize(284, 224));
         for (const Row& row : rows) {
-            const QRect want = fontMode == 2 ? row.large : row.normal;
+            const QRect want = mode == FontMode::large ? row.large : row.normal;
             const QRect got = geometryOf(box, row.name);
             // A text wider than its place in the substitute font may widen it about its centre.
             EXPECT_EQ(got.top(), want.top()) << row.name << " in font mode " << fontMode;
@@ -70,8 +71,9 @@ TEST(AboutBox, LaysOutEachFontModeWithItsTexts) {
     EXPECT_EQ(site->toolTip(), site->text());
     EXPECT_FALSE(site->text().endsWith(QLatin1Char('/')));
     EXPECT_EQ(site->cursor().hotSpot(), QPoint(10, 5));
-    for (int fontMode : {1, 2}) {
-        box.prepare(fontMode);
+    for (FontMode mode : {FontMode::normal, FontMode::large}) {
+        box.prepare(mode);
+        const int fontMode = static_cast<int>(mode);
         for (const char* name : {"Label1", "Label2", "Label3", "Label5"}) {
             auto* label = box.findChild<QLabel*>(QString::fromLatin1(name));
             EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()), label->width())
@@ -135,23 +137,23 @@ TEST(AboutBox, FailedSiteLinkCentresTheErrorBoxOverTheAboutBox) {
 TEST(ErrorBox, FirstShowingWithoutOwnerIsCentredOnTheScreenThenStays) {
     ErrorBox box;
     EXPECT_EQ(box.windowTitle(), QStringLiteral("Error Message Box"));
-    box.prepare(paletteWarning(1), std::nullopt);
+    box.prepare(paletteWarning(FontMode::normal), std::nullopt);
     EXPECT_EQ(box.windowTitle(), QStringLiteral("Torvane"));
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_EQ(box.pos(),
               screen.topLeft() + QPoint((screen.width() - 245) / 2, (screen.height() - 125) / 2));
     EXPECT_EQ(box.okButton()->size(), QSize(75, 25));
     box.move(10, 20);
-    box.prepare(paletteWarning(1), std::nullopt);
+    box.prepare(paletteWarning(FontMode::normal), std::nullopt);
     EXPECT_EQ(box.pos(), QPoint(10, 20));
-    box.prepare(browserNotFound(1), QRect(100, 100, 340, 285));
+    box.prepare(browserNotFound(FontMode::normal), QRect(100, 100, 340, 285));
     EXPECT_EQ(box.pos(), QPoint(100 + (340 - 235) / 2, 100 + (285 - 125) / 2));
 }
 
 TEST(ErrorBox, LongPathWrapsInsideTheMessageInsteadOfBeingCut) {
     ErrorBox box;
     const std::string path = "/home/artist/sprites/" + std::string(120, 'w') + ".bmp";
-    box.prepare(bitmapRejection(path, compiler::BitmapReason::not256Colours, 1),
+    box.prepare(bitmapRejection(path, compiler::BitmapReason::not256Colours, FontMode::normal),
                 QRect(0, 0, 340, 285));
     box.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));

@@ -103,6 +103,139 @@ TEST(WizardStart, HandCursorOnExactlyTheClickableControls) {
     }
 }
 
+// Each control's own look as the window builds it: its picture, its hint, its font and its
+// colours, whichever page shows it.
+TEST(WizardStart, EachControlShowsItsPictureHintFontAndColours) {
+    FakeServices services;
+    ShownWizard shown(services);
+    const WizardWindow& window = shown.window;
+
+    const std::pair<Control, const char*> pictures[] = {
+        {C::upperPanel, "upper-panel.png"},
+        {C::lowerPanel, "lower-panel.png"},
+        {C::upArrow, "arrow-up.png"},
+        {C::upPressed, "arrow-up-pressed.png"},
+        {C::downArrow, "arrow-down.png"},
+        {C::downPressed, "arrow-down-pressed.png"},
+        {C::logo, "logo.png"},
+        {C::previousButton, "play-previous.png"},
+        {C::previousPressed, "play-previous-pressed.png"},
+        {C::stopButton, "play-stop.png"},
+        {C::stopPressed, "play-stop-pressed.png"},
+        {C::playButton, "play-play.png"},
+        {C::playPressed, "play-play-pressed.png"},
+        {C::nextFrameButton, "play-next.png"},
+        {C::nextFramePressed, "play-next-pressed.png"},
+        {C::additiveChosenMark, "radio-on.png"},
+        {C::alphatestChosenMark, "radio-on.png"},
+        {C::indexalphaChosenMark, "radio-on.png"},
+        {C::normalChosenMark, "radio-on.png"},
+        {C::additiveUnchosenMark, "radio-off.png"},
+        {C::alphatestUnchosenMark, "radio-off.png"},
+        {C::indexalphaUnchosenMark, "radio-off.png"},
+        {C::normalUnchosenMark, "radio-off.png"},
+    };
+    for (const auto& [control, file] : pictures) {
+        auto* label = qobject_cast<QLabel*>(window.widget(control));
+        ASSERT_NE(label, nullptr) << objectName(control);
+        EXPECT_EQ(label->pixmap().toImage(), skinPicture(QString::fromLatin1(file)).toImage())
+            << objectName(control) << " shows " << file;
+    }
+
+    const std::pair<Control, const char*> hints[] = {
+        {C::upArrow, "Move a file up in the list."},
+        {C::downArrow, "Move a file down in the list."},
+        {C::exitCross, "Click to Exit the program."},
+        {C::addLink, "Add a file to the list."},
+        {C::deleteCross, "Delete a file from the list."},
+    };
+    for (const Control control : allControls()) {
+        QString want;
+        for (const auto& [hinted, hint] : hints) {
+            if (hinted == control) {
+                want = QString::fromLatin1(hint);
+            }
+        }
+        if (control == C::tutorialLink) {
+            want = QString::fromStdString(tutorialAddress());
+        }
+        EXPECT_EQ(window.widget(control)->toolTip(), want) << objectName(control);
+    }
+
+    struct Text {
+        Control control;
+        int pixelSize;
+        bool bold;
+        bool underline;
+        QColor colour;
+    };
+    const QColor white(Qt::white);
+    const Text texts[] = {
+        {C::exitCross, 21, true, false, kLinkColour},
+        {C::title, 16, true, false, kLinkColour},
+        {C::progressDots, 12, true, false, white},
+        {C::nextLink, 12, false, true, kLinkColour},
+        {C::backLink, 12, false, true, kLinkColour},
+        {C::closeLink, 12, false, true, kLinkColour},
+        {C::finishLink, 12, false, true, kLinkColour},
+        {C::browseLink, 12, false, true, kLinkColour},
+        {C::tutorialLink, 12, false, true, kLinkColour},
+        {C::optionsLink, 12, false, true, kLinkColour},
+        {C::addLink, 12, false, false, kLinkColour},
+        {C::deleteCross, 12, true, false, kLinkColour},
+        {C::helpText1, 12, false, false, white},
+        {C::helpText2, 12, false, false, white},
+        {C::additiveCaption, 12, false, false, white},
+        {C::normalCaption, 12, false, false, white},
+    };
+    for (const Text& t : texts) {
+        const QFont font = window.widget(t.control)->font();
+        EXPECT_EQ(font.pixelSize(), t.pixelSize) << objectName(t.control);
+        EXPECT_EQ(font.bold(), t.bold) << objectName(t.control);
+        EXPECT_EQ(font.underline(), t.underline) << objectName(t.control);
+        EXPECT_EQ(textColour(window, t.control), t.colour) << objectName(t.control);
+    }
+    EXPECT_EQ(window.widget(C::progressDots)->font().families().front(),
+              QStringLiteral("MS Sans Serif"));
+    EXPECT_EQ(window.widget(C::title)->font().families().front(), QStringLiteral("Arial"));
+    EXPECT_EQ(window.widget(C::frameListBox)->font().pixelSize(), 12);
+
+    // Options: centred on a panel of its own.
+    auto* options = qobject_cast<QLabel*>(window.widget(C::optionsLink));
+    EXPECT_EQ(options->alignment(), Qt::AlignHCenter | Qt::AlignTop);
+    EXPECT_TRUE(options->autoFillBackground());
+    EXPECT_EQ(options->palette().color(QPalette::Window), kPanelGrey);
+    EXPECT_EQ(qobject_cast<QLabel*>(window.widget(C::nextLink))->alignment(),
+              Qt::AlignLeft | Qt::AlignTop);
+
+    // The shapes by their drawn pixels: the outline at the corner, the fill inside it. A line
+    // too thin for its outline is the outline's colour throughout.
+    struct Shape {
+        Control control;
+        QPoint inside;
+        QColor outline;
+        QColor fill;
+    };
+    const Shape shapes[] = {
+        {C::progressFrame, {144, 6}, kBarOutline, kPanelGrey},
+        {C::titleLine, {143, 0}, kGrey, kGrey},
+        {C::leftSeparator, {37, 0}, kSilver, kSilver},
+        {C::rightSeparator, {37, 0}, kSilver, kSilver},
+        {C::previewFrame, {12, 10}, QColor(Qt::black), white},
+        {C::previewBacking, {12, 10}, QColor(Qt::black), QColor(Qt::black)},
+    };
+    for (const Shape& shape : shapes) {
+        const QImage drawn = window.widget(shape.control)->grab().toImage();
+        ASSERT_FALSE(drawn.isNull()) << objectName(shape.control);
+        EXPECT_EQ(drawn.pixelColor(0, 0), shape.outline) << objectName(shape.control);
+        EXPECT_EQ(drawn.pixelColor(shape.inside), shape.fill) << objectName(shape.control);
+    }
+    // The progress bar's outline is two pixels wide.
+    const QImage bar = window.widget(C::progressFrame)->grab().toImage();
+    EXPECT_EQ(bar.pixelColor(1, 1), kBarOutline);
+    EXPECT_EQ(bar.pixelColor(2, 2), kPanelGrey);
+}
+
 // What the widgets show on each page, reached with Next and back with Back.
 TEST(WizardPages, NextAndBackLayOutEveryPage) {
     struct Page {
@@ -239,7 +372,7 @@ TEST(WizardPages, LargeFontsMoveTheirControlsAndShrinkTheModeCaptions) {
         services.display.logicalDpi = dpi;
         ShownWizard shown(services);
         const bool large = dpi == 120;
-        EXPECT_EQ(shown.window.state().fontMode, large ? 2 : 1);
+        EXPECT_EQ(shown.window.state().fontMode, large ? FontMode::large : FontMode::normal);
         for (const Row& row : rows) {
             EXPECT_EQ(shown.window.widget(row.control)->geometry(), large ? row.large : row.normal)
                 << objectName(row.control);

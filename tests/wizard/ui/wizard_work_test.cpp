@@ -127,7 +127,7 @@ TEST(WizardFrameList, RefusedFilesAreReportedOneByOneAndTheRunGoesOn) {
     const QRect main = window.frameGeometry();
     for (std::size_t i = 0; i < refused.size(); ++i) {
         const auto& [path, reason] = refused[i];
-        const ErrorBoxRequest want = bitmapRejection(path, reason, 1);
+        const ErrorBoxRequest want = bitmapRejection(path, reason, FontMode::normal);
         const FakeServices::Modal& box = services.modals[i];
         EXPECT_EQ(box.message.toStdString(),
                   path + "\n" + std::string(compiler::reasonText(reason)));

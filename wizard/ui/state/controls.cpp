@@ -1,71 +1,461 @@
 #include "controls.h"
 
-#include <utility>
+#include "messages.h"
+#include "wizard_state.h"
 
 namespace wizard {
 
 namespace {
 
-constexpr std::array<ControlInfo, kControlCount> kControls = {{
-    {"Image7", ControlKind::picture},        {"Image1", ControlKind::picture},
-    {"Shape1", ControlKind::shape},          {"Image17", ControlKind::pictureButton},
-    {"Image18", ControlKind::pictureButton}, {"Image9", ControlKind::pressedLook},
-    {"Image11", ControlKind::pressedLook},   {"Image13", ControlKind::pressedLook},
-    {"Image15", ControlKind::pressedLook},   {"Image5", ControlKind::pressedLook},
-    {"Image2", ControlKind::pictureButton},  {"Image4", ControlKind::pressedLook},
-    {"Image3", ControlKind::pictureButton},  {"Label2", ControlKind::text},
-    {"Label3", ControlKind::text},           {"Label4", ControlKind::text},
-    {"Label8", ControlKind::link},           {"Shape2", ControlKind::shape},
-    {"Label1", ControlKind::text},           {"Label5", ControlKind::link},
-    {"Label6", ControlKind::link},           {"Label10", ControlKind::link},
-    {"Label9", ControlKind::link},           {"Label12", ControlKind::link},
-    {"Label13", ControlKind::link},          {"Image6", ControlKind::pictureButton},
-    {"Label11", ControlKind::link},          {"Image8", ControlKind::pictureButton},
-    {"Image10", ControlKind::pictureButton}, {"Image12", ControlKind::pictureButton},
-    {"Image14", ControlKind::pictureButton}, {"Shape3", ControlKind::shape},
-    {"Shape4", ControlKind::shape},          {"Label14", ControlKind::link},
-    {"Label15", ControlKind::link},          {"Label16", ControlKind::text},
-    {"Label17", ControlKind::text},          {"Label18", ControlKind::text},
-    {"Label19", ControlKind::text},          {"Image19", ControlKind::pictureButton},
-    {"Image20", ControlKind::pictureButton}, {"Image21", ControlKind::pictureButton},
-    {"Image22", ControlKind::pictureButton}, {"Image23", ControlKind::pictureButton},
-    {"Image24", ControlKind::pictureButton}, {"Shape6", ControlKind::shape},
-    {"Shape5", ControlKind::shape},          {"Image16", ControlKind::picture},
-    {"PaintBox1", ControlKind::drawing},     {"Label7", ControlKind::text},
-    {"ListBox1", ControlKind::list},
-}};
+using C = Control;
+using K = ControlKind;
+using A = ClickAction;
+using S = SkinColour;
 
-constexpr std::pair<Control, Control> kPressedTwins[] = {
-    {Control::upArrow, Control::upPressed},
-    {Control::downArrow, Control::downPressed},
-    {Control::previousButton, Control::previousPressed},
-    {Control::stopButton, Control::stopPressed},
-    {Control::playButton, Control::playPressed},
-    {Control::nextFrameButton, Control::nextFramePressed},
+constexpr TextFont kLinkFont{FontFace::arial, 12, false, true};
+constexpr int kLargeModeCaptionPoints = 7;
+
+// The window's design, one row a control, in any order: the enum gives the stacking order.
+constexpr ControlInfo kRows[] = {
+    // The skin's two panels, and the progress bar under the dots.
+    {.control = C::upperPanel,
+     .objectName = "Image7",
+     .kind = K::picture,
+     .geometry = {0, 0, 340, 200},
+     .picture = "upper-panel.png"},
+    {.control = C::lowerPanel,
+     .objectName = "Image1",
+     .kind = K::picture,
+     .geometry = {0, 36, 340, 249},
+     .picture = "lower-panel.png"},
+    {.control = C::progressFrame,
+     .objectName = "Shape1",
+     .kind = K::shape,
+     .geometry = {25, 252, 289, 12},
+     .shape = {S::panelGrey, S::barOutline, 2}},
+    {.control = C::progressDots,
+     .objectName = "Label7",
+     .kind = K::text,
+     .geometry = {27, 247, 287, 12},
+     .largeGeometry = PixelRect{27, 245, 287, 13},
+     .font = {FontFace::sansSerif, 12, true}},
+
+    // The title strip.
+    {.control = C::exitCross,
+     .objectName = "Label8",
+     .kind = K::link,
+     .geometry = {307, 12, 13, 29},
+     .largeGeometry = PixelRect{305, 12, 13, 29},
+     .text = "x",
+     .font = {FontFace::arial, 21, true},
+     .ink = S::link,
+     .hint = "Click to Exit the program.",
+     .pointer = Pointer::hand,
+     .click = A::close},
+    {.control = C::titleLine,
+     .objectName = "Shape2",
+     .kind = K::shape,
+     .geometry = {16, 41, 286, 1},
+     .shape = {S::silver, S::grey, 1}},
+    {.control = C::title,
+     .objectName = "Label1",
+     .kind = K::text,
+     .geometry = {36, 18, 231, 19},
+     .largeGeometry = PixelRect{36, 18, 231, 22},
+     .text = kTitleText,
+     .font = {FontFace::arial, 16, true},
+     .ink = S::link},
+    {.control = C::logo,
+     .objectName = "Image6",
+     .kind = K::pictureButton,
+     .geometry = {16, 20, 17, 16},
+     .picture = "logo.png",
+     .pointer = Pointer::hand,
+     .click = A::logoMenu,
+     .doubleClick = A::close},
+
+    // The help texts; each page places them.
+    {.control = C::helpText1, .objectName = "Label2", .kind = K::text, .placedByPage = true},
+    {.control = C::helpText2, .objectName = "Label3", .kind = K::text, .placedByPage = true},
+    {.control = C::helpText3, .objectName = "Label4", .kind = K::text, .placedByPage = true},
+
+    // The bottom row.
+    {.control = C::closeLink,
+     .objectName = "Label5",
+     .kind = K::link,
+     .geometry = {48, 228, 33, 15},
+     .largeGeometry = PixelRect{48, 228, 35, 15},
+     .text = "Close",
+     .font = kLinkFont,
+     .ink = S::link,
+     .pointer = Pointer::hand,
+     .click = A::close},
+    {.control = C::backLink,
+     .objectName = "Label6",
+     .kind = K::link,
+     .geometry = {120, 228, 30, 15},
+     .text = "Back",
+     .font = kLinkFont,
+     .ink = S::link,
+     .pointer = Pointer::hand,
+     .click = A::previousPage},
+    {.control = C::nextLink,
+     .objectName = "Label9",
+     .kind = K::link,
+     .geometry = {192, 228, 28, 15},
+     .text = "Next",
+     .font = kLinkFont,
+     .ink = S::link,
+     .pointer = Pointer::hand,
+     .click = A::nextPage},
+    {.control = C::finishLink,
+     .objectName = "Label10",
+     .kind = K::link,
+     .geometry = {256, 228, 34, 15},
+     .largeGeometry = PixelRect{256, 228, 38, 15},
+     .text = "Finish",
+     .font = kLinkFont,
+     .ink = S::link,
+     .pointer = Pointer::hand,
+     .click = A::finish},
+
+    // Page 2: the frames.
+    {.control = C::browseLink,
+     .objectName = "Label11",
+     .kind = K::link,
+     .geometry = {245, 166, 54, 15},
+     .largeGeometry = PixelRect{245, 166, 55, 15},
+     .visible = false,
+     .text = "Browse...",
+     .font = kLinkFont,
+     .ink = S::link,
+     .pointer = Pointer::hand,
+     .click = A::browse},
+
+    // Page 3: the frame list and its buttons.
+    {.control = C::frameListBox,
+     .objectName = "ListBox1",
+     .kind = K::list,
+     .placedByPage = true,
+     .visible = false},
+    {.control = C::upArrow,
+     .objectName = "Image2",
+     .kind = K::pictureButton,
+     .geometry = {305, 125, 15, 22},
+     .picture = "arrow-up.png",
+     .pressedLook = C::upPressed,
+     .hint = "Move a file up in the list.",
+     .pointer = Pointer::hand,
+     .click = A::moveUp},
+    {.control = C::upPressed,
+     .objectName = "Image5",
+     .kind = K::pressedLook,
+     .geometry = {306, 126, 15, 22},
+     .visible = false,
+     .picture = "arrow-up-pressed.png"},
+    {.control = C::downArrow,
+     .objectName = "Image3",
+     .kind = K::pictureButton,
+     .geometry = {305, 151, 15, 21},
+     .picture = "arrow-down.png",
+     .pressedLook = C::downPressed,
+     .hint = "Move a file down in the list.",
+     .pointer = Pointer::hand,
+     .click = A::moveDown},
+    {.control = C::downPressed,
+     .objectName = "Image4",
+     .kind = K::pressedLook,
+     .geometry = {306, 152, 15, 21},
+     .visible = false,
+     .picture = "arrow-down-pressed.png"},
+    {.control = C::addLink,
+     .objectName = "Label12",
+     .kind = K::link,
+     .geometry = {303, 180, 21, 15},
+     .largeGeometry = PixelRect{301, 180, 23, 15},
+     .visible = false,
+     .text = "Add",
+     .ink = S::link,
+     .hint = "Add a file to the list.",
+     .pointer = Pointer::hand,
+     .click = A::add},
+    {.control = C::deleteCross,
+     .objectName = "Label13",
+     .kind = K::link,
+     .geometry = {309, 200, 7, 15},
+     .visible = false,
+     .text = "x",
+     .font = {FontFace::arial, 12, true},
+     .ink = S::link,
+     .hint = "Delete a file from the list.",
+     .pointer = Pointer::hand,
+     .click = A::deleteSelected},
+
+    // Page 4: the transparency modes, each a caption and a chosen and an unchosen mark.
+    {.control = C::additiveCaption,
+     .objectName = "Label16",
+     .kind = K::text,
+     .geometry = {34, 133, 257, 15},
+     .visible = false,
+     .text = "Additive - 256 colors with additive transparency.",
+     .largeFontPoints = kLargeModeCaptionPoints,
+     .click = A::chooseAdditive},
+    {.control = C::additiveChosenMark,
+     .objectName = "Image22",
+     .kind = K::pictureButton,
+     .geometry = {14, 131, 18, 18},
+     .visible = false,
+     .picture = "radio-on.png",
+     .click = A::chooseAdditive},
+    {.control = C::additiveUnchosenMark,
+     .objectName = "Image21",
+     .kind = K::pictureButton,
+     .geometry = {14, 131, 18, 18},
+     .visible = false,
+     .picture = "radio-off.png",
+     .click = A::chooseAdditive},
+    {.control = C::alphatestCaption,
+     .objectName = "Label17",
+     .kind = K::text,
+     .geometry = {34, 156, 300, 15},
+     .visible = false,
+     .text = "Alphatest - 255 colors; last color is transparency.",
+     .largeFontPoints = kLargeModeCaptionPoints,
+     .click = A::chooseAlphatest},
+    {.control = C::alphatestChosenMark,
+     .objectName = "Image23",
+     .kind = K::pictureButton,
+     .geometry = {14, 154, 18, 18},
+     .visible = false,
+     .picture = "radio-on.png",
+     .click = A::chooseAlphatest},
+    {.control = C::alphatestUnchosenMark,
+     .objectName = "Image24",
+     .kind = K::pictureButton,
+     .geometry = {14, 154, 18, 18},
+     .visible = false,
+     .picture = "radio-off.png",
+     .click = A::chooseAlphatest},
+    {.control = C::indexalphaCaption,
+     .objectName = "Label18",
+     .kind = K::text,
+     .geometry = {34, 179, 281, 15},
+     .visible = false,
+     .text = "Indexalpha - Grayscale; last color is the sprite color.",
+     .largeFontPoints = kLargeModeCaptionPoints,
+     .click = A::chooseIndexalpha},
+    {.control = C::indexalphaChosenMark,
+     .objectName = "Image19",
+     .kind = K::pictureButton,
+     .geometry = {14, 177, 18, 18},
+     .visible = false,
+     .picture = "radio-on.png",
+     .click = A::chooseIndexalpha},
+    {.control = C::indexalphaUnchosenMark,
+     .objectName = "Image20",
+     .kind = K::pictureButton,
+     .geometry = {14, 177, 18, 18},
+     .visible = false,
+     .picture = "radio-off.png",
+     .click = A::chooseIndexalpha},
+    {.control = C::normalCaption,
+     .objectName = "Label19",
+     .kind = K::text,
+     .geometry = {34, 202, 274, 15},
+     .visible = false,
+     .text = "Normal -  256 colors; no blending or transparency.",
+     .largeFontPoints = kLargeModeCaptionPoints,
+     .click = A::chooseNormal},
+    {.control = C::normalChosenMark,
+     .objectName = "Image17",
+     .kind = K::pictureButton,
+     .geometry = {14, 200, 18, 18},
+     .visible = false,
+     .picture = "radio-on.png",
+     .click = A::chooseNormal},
+    {.control = C::normalUnchosenMark,
+     .objectName = "Image18",
+     .kind = K::pictureButton,
+     .geometry = {14, 200, 18, 18},
+     .visible = false,
+     .picture = "radio-off.png",
+     .click = A::chooseNormal},
+    {.control = C::tutorialLink,
+     .objectName = "Label14",
+     .kind = K::link,
+     .geometry = {233, 106, 74, 15},
+     .largeGeometry = PixelRect{243, 106, 78, 15},
+     .visible = false,
+     .text = "sprite tutorial.",
+     .font = kLinkFont,
+     .ink = S::link,
+     .hint = kTutorialAddress,
+     .pointer = Pointer::hand,
+     .click = A::openTutorial},
+
+    // Page 5: the preview, its options and its playback buttons. The preview sizes the area,
+    // the first frame's picture, the frame around them and the backing.
+    {.control = C::optionsLink,
+     .objectName = "Label15",
+     .kind = K::link,
+     .geometry = {36, 99, 44, 14},
+     .largeGeometry = PixelRect{36, 99, 46, 16},
+     .visible = false,
+     .text = "Options",
+     .font = kLinkFont,
+     .ink = S::link,
+     .onPanel = true,
+     .pointer = Pointer::hand,
+     .click = A::viewingOptions},
+    {.control = C::leftSeparator,
+     .objectName = "Shape3",
+     .kind = K::shape,
+     .geometry = {22, 107, 75, 1},
+     .visible = false,
+     .shape = {S::black, S::silver, 1}},
+    {.control = C::rightSeparator,
+     .objectName = "Shape4",
+     .kind = K::shape,
+     .geometry = {243, 107, 75, 1},
+     .visible = false,
+     .shape = {S::black, S::silver, 1}},
+    {.control = C::previousButton,
+     .objectName = "Image8",
+     .kind = K::pictureButton,
+     .geometry = {113, 98, 19, 19},
+     .visible = false,
+     .picture = "play-previous.png",
+     .pressedLook = C::previousPressed,
+     .pointer = Pointer::hand,
+     .click = A::previousFrame},
+    {.control = C::previousPressed,
+     .objectName = "Image9",
+     .kind = K::pressedLook,
+     .geometry = {112, 98, 19, 19},
+     .visible = false,
+     .picture = "play-previous-pressed.png"},
+    {.control = C::stopButton,
+     .objectName = "Image10",
+     .kind = K::pictureButton,
+     .geometry = {145, 98, 19, 19},
+     .visible = false,
+     .picture = "play-stop.png",
+     .pressedLook = C::stopPressed,
+     .pointer = Pointer::hand,
+     .click = A::stop},
+    {.control = C::stopPressed,
+     .objectName = "Image11",
+     .kind = K::pressedLook,
+     .geometry = {144, 98, 19, 19},
+     .visible = false,
+     .picture = "play-stop-pressed.png"},
+    {.control = C::playButton,
+     .objectName = "Image12",
+     .kind = K::pictureButton,
+     .geometry = {177, 98, 19, 19},
+     .visible = false,
+     .picture = "play-play.png",
+     .pressedLook = C::playPressed,
+     .pointer = Pointer::hand,
+     .click = A::play},
+    {.control = C::playPressed,
+     .objectName = "Image13",
+     .kind = K::pressedLook,
+     .geometry = {176, 98, 19, 19},
+     .visible = false,
+     .picture = "play-play-pressed.png"},
+    {.control = C::nextFrameButton,
+     .objectName = "Image14",
+     .kind = K::pictureButton,
+     .geometry = {209, 98, 19, 19},
+     .visible = false,
+     .picture = "play-next.png",
+     .pressedLook = C::nextFramePressed,
+     .pointer = Pointer::hand,
+     .click = A::nextFrame},
+    {.control = C::nextFramePressed,
+     .objectName = "Image15",
+     .kind = K::pressedLook,
+     .geometry = {208, 98, 19, 19},
+     .visible = false,
+     .picture = "play-next-pressed.png"},
+    {.control = C::previewFrame,
+     .objectName = "Shape6",
+     .kind = K::shape,
+     .geometry = {122, 68, 25, 20},
+     .visible = false,
+     .shape = {S::white, S::black, 1}},
+    {.control = C::previewBacking,
+     .objectName = "Shape5",
+     .kind = K::shape,
+     .geometry = {106, 72, 25, 20},
+     .visible = false},
+    {.control = C::firstFramePicture,
+     .objectName = "Image16",
+     .kind = K::picture,
+     .geometry = {82, 76, 27, 20},
+     .visible = false},
+    {.control = C::previewArea,
+     .objectName = "PaintBox1",
+     .kind = K::drawing,
+     .geometry = {64, 80, 25, 20},
+     .placedByPage = true,
+     .visible = false},
 };
+
+// Where each control's row is, by the control's number; every control has exactly one row and
+// every pressed twin is a pressed look.
+struct RowIndex {
+    std::array<std::size_t, kControlCount> rowOf{};
+    bool complete = false;
+};
+
+constexpr RowIndex indexRows() {
+    RowIndex index;
+    std::array<int, kControlCount> rows{};
+    for (std::size_t row = 0; row < std::size(kRows); ++row) {
+        const auto control = static_cast<std::size_t>(kRows[row].control);
+        if (control >= kControlCount) {
+            return index;
+        }
+        ++rows[control];
+        index.rowOf[control] = row;
+    }
+    for (const int count : rows) {
+        if (count != 1) {
+            return index;
+        }
+    }
+    for (const ControlInfo& row : kRows) {
+        if (row.pressedLook &&
+            kRows[index.rowOf[static_cast<std::size_t>(*row.pressedLook)]].kind != K::pressedLook) {
+            return index;
+        }
+    }
+    index.complete = true;
+    return index;
+}
+
+constexpr RowIndex kIndex = indexRows();
+static_assert(kIndex.complete, "every control needs exactly one row, and twins pressed looks");
 
 }  // namespace
 
 std::optional<Control> pressedLookOf(Control released) {
-    for (const auto& [picture, twin] : kPressedTwins) {
-        if (picture == released) {
-            return twin;
-        }
-    }
-    return std::nullopt;
+    return controlInfo(released).pressedLook;
 }
 
 std::optional<Control> releasedPictureOf(Control pressedLook) {
-    for (const auto& [picture, twin] : kPressedTwins) {
-        if (twin == pressedLook) {
-            return picture;
+    for (const ControlInfo& row : kRows) {
+        if (row.pressedLook == pressedLook) {
+            return row.control;
         }
     }
     return std::nullopt;
 }
 
 const ControlInfo& controlInfo(Control control) {
-    return kControls[static_cast<std::size_t>(control)];
+    return kRows[kIndex.rowOf[static_cast<std::size_t>(control)]];
 }
 
 std::string_view objectName(Control control) {

@@ -2,70 +2,77 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "wizard/compiler/rejection.h"
+#include "pixel_rect.h"
 
 namespace wizard {
 
-using compiler::PixelRect;
+// The two font layouts of the wizard's windows, by the design's numbers: large fonts are the
+// desktop's 120 dots per inch.
+enum class FontMode : std::int32_t {
+    normal = 1,
+    large = 2,
+};
 
-// The controls of the main window, in stacking order (first = bottom). Each keeps its old
-// component name as its object name, so the tables of the window's design read beside the code.
+// The controls of the main window, in stacking order (first = bottom). Each one's row (see
+// ControlInfo) holds its old component name, which its widget keeps as its object name, so the
+// tables of the window's design read beside the code.
 enum class Control : std::size_t {
-    upperPanel,              // Image7
-    lowerPanel,              // Image1
-    progressFrame,           // Shape1
-    normalChosenMark,        // Image17
-    normalUnchosenMark,      // Image18
-    previousPressed,         // Image9
-    stopPressed,             // Image11
-    playPressed,             // Image13
-    nextFramePressed,        // Image15
-    upPressed,               // Image5
-    upArrow,                 // Image2
-    downPressed,             // Image4
-    downArrow,               // Image3
-    helpText1,               // Label2
-    helpText2,               // Label3
-    helpText3,               // Label4
-    exitCross,               // Label8
-    titleLine,               // Shape2
-    title,                   // Label1
-    closeLink,               // Label5
-    backLink,                // Label6
-    finishLink,              // Label10
-    nextLink,                // Label9
-    addLink,                 // Label12
-    deleteCross,             // Label13
-    logo,                    // Image6
-    browseLink,              // Label11
-    previousButton,          // Image8
-    stopButton,              // Image10
-    playButton,              // Image12
-    nextFrameButton,         // Image14
-    leftSeparator,           // Shape3
-    rightSeparator,          // Shape4
-    tutorialLink,            // Label14
-    optionsLink,             // Label15
-    additiveCaption,         // Label16
-    alphatestCaption,        // Label17
-    indexalphaCaption,       // Label18
-    normalCaption,           // Label19
-    indexalphaChosenMark,    // Image19
-    indexalphaUnchosenMark,  // Image20
-    additiveUnchosenMark,    // Image21
-    additiveChosenMark,      // Image22
-    alphatestChosenMark,     // Image23
-    alphatestUnchosenMark,   // Image24
-    previewFrame,            // Shape6
-    previewBacking,          // Shape5
-    firstFramePicture,       // Image16
-    previewArea,             // PaintBox1
-    progressDots,            // Label7
-    frameListBox,            // ListBox1
+    upperPanel,
+    lowerPanel,
+    progressFrame,
+    normalChosenMark,
+    normalUnchosenMark,
+    previousPressed,
+    stopPressed,
+    playPressed,
+    nextFramePressed,
+    upPressed,
+    upArrow,
+    downPressed,
+    downArrow,
+    helpText1,
+    helpText2,
+    helpText3,
+    exitCross,
+    titleLine,
+    title,
+    closeLink,
+    backLink,
+    finishLink,
+    nextLink,
+    addLink,
+    deleteCross,
+    logo,
+    browseLink,
+    previousButton,
+    stopButton,
+    playButton,
+    nextFrameButton,
+    leftSeparator,
+    rightSeparator,
+    tutorialLink,
+    optionsLink,
+    additiveCaption,
+    alphatestCaption,
+    indexalphaCaption,
+    normalCaption,
+    indexalphaChosenMark,
+    indexalphaUnchosenMark,
+    additiveUnchosenMark,
+    additiveChosenMark,
+    alphatestChosenMark,
+    alphatestUnchosenMark,
+    previewFrame,
+    previewBacking,
+    firstFramePicture,
+    previewArea,
+    progressDots,
+    frameListBox,
     count
 };
 
@@ -83,10 +90,103 @@ enum class ControlKind {
     list,           // the frame list
 };
 
-// The fixed description of one control: its object name and kind.
+// The colours of the skin by name; the window knows their values.
+enum class SkinColour {
+    black,
+    white,
+    silver,
+    grey,
+    panelGrey,   // list box, progress bar, Options
+    barOutline,  // the progress bar's frame
+    link,        // clickable text and the title
+};
+
+// The faces of the skin's texts.
+enum class FontFace {
+    arial,      // or the metric-compatible Liberation Sans
+    sansSerif,  // MS Sans Serif, or the faces that stand in for it
+};
+
+// A text's designed font.
+struct TextFont {
+    FontFace face = FontFace::arial;
+    int pixelSize = 12;
+    bool bold = false;
+    bool underline = false;
+};
+
+// A shape's fill and outline; a shape too thin for its outline shows the outline alone.
+struct ShapeLook {
+    SkinColour fill = SkinColour::black;
+    SkinColour outline = SkinColour::black;
+    int outlineWidth = 1;  // pixels
+};
+
+// The mouse pointer over a control.
+enum class Pointer {
+    arrow,  // the desktop's own
+    hand,   // the skin's pointing hand
+};
+
+// What a click on a control does.
+enum class ClickAction {
+    none,
+    close,           // the window closes
+    nextPage,        // Next
+    previousPage,    // Back
+    finish,          // asks for the sprite's file and compiles
+    openTutorial,    // the tutorial in the web browser
+    logoMenu,        // the logo's menu, once a double click is ruled out
+    browse,          // picks the frames afresh
+    add,             // adds frames to the list
+    deleteSelected,  // removes the selected frame
+    moveUp,          // the selected frame one up
+    moveDown,        // the selected frame one down
+    chooseAdditive,  // the transparency modes
+    chooseAlphatest,
+    chooseIndexalpha,
+    chooseNormal,
+    viewingOptions,  // the preview's options menu
+    previousFrame,   // the preview's playback
+    nextFrame,
+    stop,
+    play,
+};
+
+// One control's row of the window's design: everything fixed about it. Only the fields of the
+// control's kind mean anything; the others keep their defaults.
 struct ControlInfo {
-    std::string_view objectName;
+    Control control;
+    std::string_view objectName;  // the component name, the widget's object name
     ControlKind kind;
+
+    // Where it is and what it shows when the window is built, at normal fonts.
+    PixelRect geometry{};
+    // Where large fonts put it; none: the same place.
+    std::optional<PixelRect> largeGeometry{};
+    // The pages or the preview place it, so the font layout leaves it where it is.
+    bool placedByPage = false;
+    bool visible = true;
+    std::string_view text{};  // captions; empty for everything else
+
+    // Texts, links and the list.
+    TextFont font{};
+    int largeFontPoints = 0;             // the size large fonts give it, in points; 0: its font's
+    SkinColour ink = SkinColour::white;  // the text's colour at rest
+    bool onPanel = false;                // centred on a grey panel of its own
+
+    ShapeLook shape{};  // shapes
+
+    // Pictures: the skin's file ("arrow-up.png"), and the pressed twin that stands in for a
+    // picture button while it is held. No file: the first frame's picture, black until a
+    // frame is loaded.
+    std::string_view picture{};
+    std::optional<Control> pressedLook{};
+
+    std::string_view hint{};  // the tooltip; empty: none
+    Pointer pointer = Pointer::arrow;
+    ClickAction click = ClickAction::none;
+    ClickAction doubleClick = ClickAction::none;
 };
 
 const ControlInfo& controlInfo(Control control);

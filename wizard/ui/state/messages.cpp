@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "wizard/compiler/rejection.h"
+#include "rejection.h"
 
 namespace wizard {
 
@@ -23,8 +23,8 @@ ErrorBoxLayout errorBoxLayout(const ErrorBoxRequest& request, const std::optiona
     return layout;
 }
 
-ErrorBoxRequest paletteWarning(int fontMode) {
-    const bool large = fontMode == 2;
+ErrorBoxRequest paletteWarning(FontMode fontMode) {
+    const bool large = fontMode == FontMode::large;
     return {large ? 287 : 245,
             125,
             9,
@@ -33,32 +33,33 @@ ErrorBoxRequest paletteWarning(int fontMode) {
             "Increase Desktop Color Mode above\n 256 colors or this will look really ugly."};
 }
 
-ErrorBoxRequest browserNotFound(int fontMode) {
-    const bool large = fontMode == 2;
+ErrorBoxRequest browserNotFound(FontMode fontMode) {
+    const bool large = fontMode == FontMode::large;
     return {large ? 264 : 235, 125, 17, large ? 180 : 175, 15, "Could not locate web browser."};
 }
 
-ErrorBoxRequest browserLaunchFailed(int fontMode) {
-    const bool large = fontMode == 2;
+ErrorBoxRequest browserLaunchFailed(FontMode fontMode) {
+    const bool large = fontMode == FontMode::large;
     return {large ? 279 : 235, 125, 17, large ? 195 : 175, 15, "Couldn't execute web browser."};
 }
 
 ErrorBoxRequest bitmapRejection(const std::string& path, compiler::BitmapReason reason,
-                                int fontMode) {
-    const compiler::RejectionLayout layout =
-        compiler::rejectionLayout(reason, static_cast<int>(path.size()), fontMode == 2, {},
-                                  kErrorButtonWidth, kErrorButtonHeight);
+                                FontMode fontMode) {
+    const RejectionLayout layout =
+        rejectionLayout(reason, static_cast<int>(path.size()), fontMode == FontMode::large, {},
+                        kErrorButtonWidth, kErrorButtonHeight);
     return {layout.box.width,   layout.box.height,   layout.label.top,
-            layout.label.width, layout.label.height, compiler::rejectionMessage(path, reason)};
+            layout.label.width, layout.label.height, rejectionMessage(path, reason)};
 }
 
-ErrorBoxRequest compileFailure(const sprite::Error& error, int fontMode) {
+ErrorBoxRequest compileFailure(const sprite::Error& error, FontMode fontMode) {
     std::string text = error.path.empty() ? error.reason : error.path + "\n" + error.reason;
     text += "... sprite not saved.";
     const int longest = static_cast<int>(std::max(error.path.size(), error.reason.size() + 21));
     // Five pixels a character, six in large fonts, as the rejection box counts them.
-    const int perCharacter = fontMode == 2 ? 6 : 5;
-    const int messageWidth = std::max(fontMode == 2 ? 270 : 250, perCharacter * longest + 20);
+    const int perCharacter = fontMode == FontMode::large ? 6 : 5;
+    const int messageWidth =
+        std::max(fontMode == FontMode::large ? 270 : 250, perCharacter * longest + 20);
     return {messageWidth + 40, 130, 17, messageWidth, 45, std::move(text)};
 }
 
@@ -83,15 +84,15 @@ std::string siteAddress() {
 }
 
 std::string tutorialAddress() {
-    return std::string(kSiteHost) + "/emberline/2Dart/tutorials/sprites.html";
+    return std::string(kTutorialAddress);
 }
 
 std::string siteAddressText() {
     return std::string(kSiteHost) + "/emberline";
 }
 
-PixelRect aboutBoxGeometry(AboutControl control, int fontMode) {
-    const bool large = fontMode == 2;
+PixelRect aboutBoxGeometry(AboutControl control, FontMode fontMode) {
+    const bool large = fontMode == FontMode::large;
     switch (control) {
         case AboutControl::background:
             return {0, 0, kAboutWidth, kAboutHeight};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,19 +43,19 @@ inline constexpr int kErrorButtonWidth = 75;
 inline constexpr int kErrorButtonHeight = 25;
 
 // The start-up warning of a 256-colour desktop.
-ErrorBoxRequest paletteWarning(int fontMode);
+ErrorBoxRequest paletteWarning(FontMode fontMode);
 
 // The two browser messages, sized by the owner's font mode.
-ErrorBoxRequest browserNotFound(int fontMode);
-ErrorBoxRequest browserLaunchFailed(int fontMode);
+ErrorBoxRequest browserNotFound(FontMode fontMode);
+ErrorBoxRequest browserLaunchFailed(FontMode fontMode);
 
 // A refused bitmap: its path, a line break and the reason, sized to the reason and the path.
 ErrorBoxRequest bitmapRejection(const std::string& path, compiler::BitmapReason reason,
-                                int fontMode);
+                                FontMode fontMode);
 
 // A sprite that could not be saved: the file at fault, a line break, and what went wrong. Sized
 // like a rejection, to its longest line.
-ErrorBoxRequest compileFailure(const sprite::Error& error, int fontMode);
+ErrorBoxRequest compileFailure(const sprite::Error& error, FontMode fontMode);
 
 // The browser's command, taken apart: the folder before the last backslash, and the program's
 // name after it, up to the first blank, without a closing double quote. The rest of the command
@@ -71,10 +73,30 @@ enum class BrowserOutcome {
     launchFailed,  // "Couldn't execute web browser."
 };
 
+// Texts joined into one at compile time, so that tables can hold an address made of its host
+// and its path.
+template <const std::string_view&... parts>
+struct JoinedText {
+    static constexpr std::size_t size = (parts.size() + ...);
+    static constexpr std::array<char, size> chars = [] {
+        std::array<char, size> joined{};
+        std::size_t at = 0;
+        for (const std::string_view part : {parts...}) {
+            for (const char c : part) {
+                joined[at++] = c;
+            }
+        }
+        return joined;
+    }();
+    static constexpr std::string_view value{chars.data(), size};
+};
+
 // The makers' site, and the paths on it the wizard links to.
 inline constexpr std::string_view kSiteHost = "http://www.emberline.example";
+inline constexpr std::string_view kTutorialPath = "/emberline/2Dart/tutorials/sprites.html";
+inline constexpr std::string_view kTutorialAddress = JoinedText<kSiteHost, kTutorialPath>::value;
 std::string siteAddress();      // the host and "/emberline/"
-std::string tutorialAddress();  // the host and "/emberline/2Dart/tutorials/sprites.html"
+std::string tutorialAddress();  // kTutorialAddress
 // The site as the About box shows it: without the trailing slash.
 std::string siteAddressText();
 
@@ -89,7 +111,7 @@ enum class AboutControl {
     site,        // Label5
     ok,          // OKButton
 };
-PixelRect aboutBoxGeometry(AboutControl control, int fontMode);
+PixelRect aboutBoxGeometry(AboutControl control, FontMode fontMode);
 
 inline constexpr std::string_view kAboutCaption = "About Torvane";
 inline constexpr std::string_view kAboutName = "Emberline Torvane";

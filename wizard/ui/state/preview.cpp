@@ -13,6 +13,11 @@ void stopTimers(WizardState& state) {
     state.keyedTimerRunning = false;
 }
 
+// Alphatest sprites show their last colour as transparent when the option asks for it.
+PreviewDrawMode drawModeFor(const ViewingOptions& options) {
+    return options.alphatestTransparency ? PreviewDrawMode::keyed : PreviewDrawMode::plain;
+}
+
 }  // namespace
 
 int frameInterval(const ViewingOptions& options) {
@@ -77,9 +82,9 @@ void buildPreview(WizardState& state, const std::vector<FrameSize>& sizes,
 
     state.previewLoaded = true;
     state.previewFrame = 0;
-    state.previewDrawMode = 1;
+    state.previewDrawMode = PreviewDrawMode::plain;
     if (state.alphatestOn) {
-        state.previewDrawMode = options.alphatestTransparency ? 2 : 1;
+        state.previewDrawMode = drawModeFor(options);
     }
     state[C::previewArea].visible = true;
     if (backing) {
@@ -116,14 +121,14 @@ void previewStop(WizardState& state) {
 
 void previewPlay(WizardState& state, const ViewingOptions& options, int frameCount) {
     if (state.alphatestOn) {
-        state.previewDrawMode = options.alphatestTransparency ? 2 : 1;
+        state.previewDrawMode = drawModeFor(options);
     }
     if (frameCount <= 1 || state.plainTimerRunning || state.keyedTimerRunning) {
         return;
     }
-    if (state.previewDrawMode == 1) {
+    if (state.previewDrawMode == PreviewDrawMode::plain) {
         state.plainTimerRunning = true;
-    } else if (state.previewDrawMode == 2) {
+    } else if (state.previewDrawMode == PreviewDrawMode::keyed) {
         state.keyedTimerRunning = true;
     }
 }

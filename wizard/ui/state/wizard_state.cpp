@@ -9,93 +9,6 @@ namespace {
 
 using C = Control;
 
-// The designed place of a control and whether it starts shown, with its caption.
-struct Design {
-    Control control;
-    PixelRect geometry;
-    bool visible;
-    const char* text;
-};
-
-// Controls whose place the pages, the frame list or the preview set are listed with the
-// geometry the window is built with.
-const std::initializer_list<Design> kDesign = {
-    {C::upperPanel, {0, 0, 340, 200}, true, ""},
-    {C::lowerPanel, {0, 36, 340, 249}, true, ""},
-    {C::progressFrame, {25, 252, 289, 12}, true, ""},
-    {C::normalChosenMark, {14, 200, 18, 18}, false, ""},
-    {C::normalUnchosenMark, {14, 200, 18, 18}, false, ""},
-    {C::previousPressed, {112, 98, 19, 19}, false, ""},
-    {C::stopPressed, {144, 98, 19, 19}, false, ""},
-    {C::playPressed, {176, 98, 19, 19}, false, ""},
-    {C::nextFramePressed, {208, 98, 19, 19}, false, ""},
-    {C::upPressed, {306, 126, 15, 22}, false, ""},
-    {C::upArrow, {305, 125, 15, 22}, true, ""},
-    {C::downPressed, {306, 152, 15, 21}, false, ""},
-    {C::downArrow, {305, 151, 15, 21}, true, ""},
-    {C::helpText1, {0, 0, 0, 0}, true, ""},
-    {C::helpText2, {0, 0, 0, 0}, true, ""},
-    {C::helpText3, {0, 0, 0, 0}, true, ""},
-    {C::exitCross, {307, 12, 13, 29}, true, "x"},
-    {C::titleLine, {16, 41, 286, 1}, true, ""},
-    {C::title, {36, 18, 231, 19}, true, "Emberline Torvane v1.1"},
-    {C::closeLink, {48, 228, 33, 15}, true, "Close"},
-    {C::backLink, {120, 228, 30, 15}, true, "Back"},
-    {C::finishLink, {256, 228, 34, 15}, true, "Finish"},
-    {C::nextLink, {192, 228, 28, 15}, true, "Next"},
-    {C::addLink, {303, 180, 21, 15}, false, "Add"},
-    {C::deleteCross, {309, 200, 7, 15}, false, "x"},
-    {C::logo, {16, 20, 17, 16}, true, ""},
-    {C::browseLink, {245, 166, 54, 15}, false, "Browse..."},
-    {C::previousButton, {113, 98, 19, 19}, false, ""},
-    {C::stopButton, {145, 98, 19, 19}, false, ""},
-    {C::playButton, {177, 98, 19, 19}, false, ""},
-    {C::nextFrameButton, {209, 98, 19, 19}, false, ""},
-    {C::leftSeparator, {22, 107, 75, 1}, false, ""},
-    {C::rightSeparator, {243, 107, 75, 1}, false, ""},
-    {C::tutorialLink, {233, 106, 74, 15}, false, "sprite tutorial."},
-    {C::optionsLink, {36, 99, 44, 14}, false, "Options"},
-    {C::additiveCaption,
-     {34, 133, 257, 15},
-     false,
-     "Additive - 256 colors with additive transparency."},
-    {C::alphatestCaption,
-     {34, 156, 300, 15},
-     false,
-     "Alphatest - 255 colors; last color is transparency."},
-    {C::indexalphaCaption,
-     {34, 179, 281, 15},
-     false,
-     "Indexalpha - Grayscale; last color is the sprite color."},
-    {C::normalCaption,
-     {34, 202, 274, 15},
-     false,
-     "Normal -  256 colors; no blending or transparency."},
-    {C::indexalphaChosenMark, {14, 177, 18, 18}, false, ""},
-    {C::indexalphaUnchosenMark, {14, 177, 18, 18}, false, ""},
-    {C::additiveUnchosenMark, {14, 131, 18, 18}, false, ""},
-    {C::additiveChosenMark, {14, 131, 18, 18}, false, ""},
-    {C::alphatestChosenMark, {14, 154, 18, 18}, false, ""},
-    {C::alphatestUnchosenMark, {14, 154, 18, 18}, false, ""},
-    {C::previewFrame, {122, 68, 25, 20}, false, ""},
-    {C::previewBacking, {106, 72, 25, 20}, false, ""},
-    {C::firstFramePicture, {82, 76, 27, 20}, false, ""},
-    {C::previewArea, {64, 80, 25, 20}, false, ""},
-    {C::progressDots, {27, 247, 287, 12}, true, ""},
-    {C::frameListBox, {0, 0, 0, 0}, false, ""},
-};
-
-// Large fonts move or widen these; every other control keeps its designed place.
-const std::initializer_list<std::pair<Control, PixelRect>> kLargeFontGeometry = {
-    {C::exitCross, {305, 12, 13, 29}},     {C::title, {36, 18, 231, 22}},
-    {C::closeLink, {48, 228, 35, 15}},     {C::finishLink, {256, 228, 38, 15}},
-    {C::addLink, {301, 180, 23, 15}},      {C::browseLink, {245, 166, 55, 15}},
-    {C::tutorialLink, {243, 106, 78, 15}}, {C::optionsLink, {36, 99, 46, 16}},
-    {C::progressDots, {27, 245, 287, 13}},
-};
-
-constexpr int kLargeModeCaptionPoints = 7;
-
 const std::initializer_list<Control> kModeCaptions = {C::additiveCaption, C::alphatestCaption,
                                                       C::indexalphaCaption, C::normalCaption};
 const std::initializer_list<Control> kModeMarks = {
@@ -164,7 +77,7 @@ void restoreStandardBottom(WizardState& state) {
     for (Control control : kBottomRow) {
         state[control].geometry.top = 228;
     }
-    state[C::progressDots].geometry.top = state.fontMode == 2 ? 245 : 247;
+    state[C::progressDots].geometry.top = state.fontMode == FontMode::large ? 245 : 247;
     state[C::progressFrame].geometry.top = 252;
 }
 
@@ -172,11 +85,11 @@ void restoreStandardBottom(WizardState& state) {
 
 WizardState initialWizardState() {
     WizardState state;
-    for (const Design& design : kDesign) {
-        ControlState& control = state[design.control];
-        control.geometry = design.geometry;
-        control.visible = design.visible;
-        control.text = design.text;
+    for (const Control control : allControls()) {
+        const ControlInfo& row = controlInfo(control);
+        state[control].geometry = row.geometry;
+        state[control].visible = row.visible;
+        state[control].text = row.text;
     }
     state[C::backLink].enabled = false;
     applyPage(state);
@@ -191,24 +104,15 @@ WizardState initialWizardState() {
 void applyFontLayout(WizardState& state) {
     state.windowWidth = kWindowWidth;
     state.windowHeight = kWindowHeight;
-    for (const Design& design : kDesign) {
-        switch (design.control) {
-            case C::helpText1:
-            case C::helpText2:
-            case C::helpText3:
-            case C::frameListBox:
-            case C::previewArea:
-                continue;
-            default:
-                state[design.control].geometry = design.geometry;
+    const bool large = state.fontMode == FontMode::large;
+    for (const Control control : allControls()) {
+        const ControlInfo& row = controlInfo(control);
+        if (row.placedByPage) {
+            continue;
         }
-    }
-    if (state.fontMode == 2) {
-        for (const auto& [control, geometry] : kLargeFontGeometry) {
-            state[control].geometry = geometry;
-        }
-        for (Control control : kModeCaptions) {
-            state[control].pointSize = kLargeModeCaptionPoints;
+        state[control].geometry = large ? row.largeGeometry.value_or(row.geometry) : row.geometry;
+        if (large && row.largeFontPoints > 0) {
+            state[control].pointSize = row.largeFontPoints;
         }
     }
 }
@@ -311,7 +215,7 @@ void applyPage(WizardState& state) {
             setShown(state, kPreviewControls, false);
             state[C::previewBacking].visible = false;
             stopTimers(state);
-            state.previewDrawMode = 0;
+            state.previewDrawMode = PreviewDrawMode::none;
             if (state.windowHeight > kWindowHeight) {
                 restoreStandardBottom(state);
             }
@@ -389,30 +293,31 @@ HitArea titleBarHitTest(int x, int y, int windowLeft, int windowTop) {
     return HitArea::client;
 }
 
-std::string platformKindFor(int platformId, const std::string& current) {
+PlatformKind platformKindFor(int platformId, PlatformKind current) {
     switch (platformId) {
         case 1:
-            return "WIN";
+            return PlatformKind::win;
         case 2:
-            return "NT";
+            return PlatformKind::nt;
         default:
             return current;
     }
 }
 
-bool usesLargeFonts(const std::string& platformKind, const DisplaySettings& display) {
-    return !platformKind.empty() && display.logicalDpi == 120;
+bool usesLargeFonts(PlatformKind platformKind, const DisplaySettings& display) {
+    return platformKind != PlatformKind::unknown && display.logicalDpi == 120;
 }
 
-bool isPaletteDisplay(const std::string& platformKind, const DisplaySettings& display) {
-    return !platformKind.empty() && display.colourDepth == 8;
+bool isPaletteDisplay(PlatformKind platformKind, const DisplaySettings& display) {
+    return platformKind != PlatformKind::unknown && display.colourDepth == 8;
 }
 
 bool runShowSequence(WizardState& state, int platformId, const DisplaySettings& display) {
     stopTimers(state);
     state.previewLoaded = false;
     state.platformKind = platformKindFor(platformId, state.platformKind);
-    state.fontMode = usesLargeFonts(state.platformKind, display) ? 2 : 1;
+    state.fontMode =
+        usesLargeFonts(state.platformKind, display) ? FontMode::large : FontMode::normal;
     applyFontLayout(state);
     return isPaletteDisplay(state.platformKind, display);
 }

@@ -20,6 +20,20 @@ enum class WizardPage : std::int32_t {
     PreviewSave = 5,
 };
 
+// What the preview canvas draws, by the design's numbers.
+enum class PreviewDrawMode : std::int32_t {
+    none = 0,   // no preview
+    plain = 1,  // the frames as they are
+    keyed = 2,  // the last palette colour shown as transparent
+};
+
+// The operating-system family the version query reports, by its platform identifier.
+enum class PlatformKind : std::int32_t {
+    unknown = 0,  // not asked yet, or a family the wizard does not know
+    win = 1,      // "WIN"
+    nt = 2,       // "NT"
+};
+
 // The main window's fixed size; the preview may make it taller on its page.
 inline constexpr int kWindowWidth = 340;
 inline constexpr int kWindowHeight = 285;
@@ -30,14 +44,14 @@ inline constexpr std::string_view kTitleText = "Emberline Torvane v1.1";
 // The wizard state record: what the main window carries besides its controls, and the state of
 // every control as the window shows it. Plain data; the window applies it to its widgets.
 struct WizardState {
-    std::int32_t fontMode = 0;  // 1 normal fonts, 2 large fonts (120 dots per inch); set at show
-    std::string platformKind;   // "WIN", "NT" or empty
-    std::string lastOpened;     // remembered folder of the source bitmaps
-    std::string lastSaved;      // remembered folder of the output sprite
+    FontMode fontMode = FontMode::normal;  // set at show
+    PlatformKind platformKind = PlatformKind::unknown;
+    std::string lastOpened;  // remembered folder of the source bitmaps
+    std::string lastSaved;   // remembered folder of the output sprite
     std::int32_t currentPage = 1;
     std::int32_t lastSelectionCount = 0;
     std::int32_t previewFrame = 0;
-    std::int32_t previewDrawMode = 0;  // 0 no preview, 1 plain, 2 keyed
+    PreviewDrawMode previewDrawMode = PreviewDrawMode::none;
     bool previewLoaded = false;
     bool additiveOn = true;
     bool indexalphaOn = false;
@@ -79,7 +93,7 @@ void applyPage(WizardState& state);
 
 // Writes the fixed layout for fontMode: the window back to 340 x 285, and every control except
 // the help texts, the frame list and the preview canvas in its place, with the large-font rows
-// when fontMode is 2.
+// in large fonts.
 void applyFontLayout(WizardState& state);
 
 // Makes mode the chosen one: its flag on, the other three off, and the marks to match.
@@ -119,8 +133,8 @@ enum class HitArea {
 HitArea titleBarHitTest(int x, int y, int windowLeft, int windowTop);
 
 // The operating-system family from the version query's platform identifier: 1 gives "WIN",
-// 2 gives "NT", any other value keeps the current text.
-std::string platformKindFor(int platformId, const std::string& current);
+// 2 gives "NT", any other value keeps the current kind.
+PlatformKind platformKindFor(int platformId, PlatformKind current);
 
 // What the show sequence reads of the display.
 struct DisplaySettings {
@@ -129,10 +143,9 @@ struct DisplaySettings {
 };
 
 // Large fonts exactly at a logical resolution of 120 dots per inch; 256 colours exactly at a
-// colour depth of 8 bits. Anything when platformKind is empty counts as normal fonts and no
-// warning.
-bool usesLargeFonts(const std::string& platformKind, const DisplaySettings& display);
-bool isPaletteDisplay(const std::string& platformKind, const DisplaySettings& display);
+// colour depth of 8 bits. Anything on an unknown platform counts as normal fonts and no warning.
+bool usesLargeFonts(PlatformKind platformKind, const DisplaySettings& display);
+bool isPaletteDisplay(PlatformKind platformKind, const DisplaySettings& display);
 
 // The show sequence's own steps on the state: timers off, no preview, platformKind, fontMode
 // and the fixed layout. Returns whether the 256-colour warning is due.

@@ -84,6 +84,53 @@ TEST(ControlNames, AllControlsListsEveryControlOnceInStackingOrder) {
     EXPECT_EQ(all.back(), Control::frameListBox);
 }
 
+// A row's kind must fit its component's class, and exactly the controls a user can click act:
+// a row that lost its click leaves a dead button, a pressed look with one a second button.
+TEST(ControlRows, KindFitsTheComponentAndOnlyButtonsAct) {
+    using wizard::ClickAction;
+    using wizard::ControlKind;
+    for (const Control control : wizard::allControls()) {
+        const wizard::ControlInfo& row = wizard::controlInfo(control);
+        SCOPED_TRACE(nameOf(control));
+        EXPECT_EQ(row.control, control);
+        const std::string name(row.objectName);
+        const std::string word = name.substr(0, name.find_first_of("0123456789"));
+        switch (row.kind) {
+            case ControlKind::picture:
+            case ControlKind::pictureButton:
+            case ControlKind::pressedLook:
+                EXPECT_EQ(word, "Image");
+                break;
+            case ControlKind::shape:
+                EXPECT_EQ(word, "Shape");
+                break;
+            case ControlKind::text:
+            case ControlKind::link:
+                EXPECT_EQ(word, "Label");
+                break;
+            case ControlKind::drawing:
+                EXPECT_EQ(word, "PaintBox");
+                break;
+            case ControlKind::list:
+                EXPECT_EQ(word, "ListBox");
+                break;
+        }
+        const bool acts = row.click != ClickAction::none;
+        if (row.kind == ControlKind::link || row.kind == ControlKind::pictureButton) {
+            EXPECT_TRUE(acts);
+        }
+        if (row.kind != ControlKind::link && row.kind != ControlKind::pictureButton &&
+            row.kind != ControlKind::text) {
+            EXPECT_FALSE(acts);
+        }
+        // Every picture shows a file of the skin, except the first frame's, which shows a frame.
+        const bool pictured = row.kind == ControlKind::picture ||
+                              row.kind == ControlKind::pictureButton ||
+                              row.kind == ControlKind::pressedLook;
+        EXPECT_EQ(!row.picture.empty(), pictured && control != Control::firstFramePicture);
+    }
+}
+
 TEST(PressedLooks, PictureButtonsAndTheirTwinsPairBothWays) {
     const std::pair<Control, Control> pairs[] = {
         {Control::upArrow, Control::upPressed},

@@ -9,6 +9,7 @@
 namespace {
 
 using wizard::Control;
+using wizard::FontMode;
 using wizard::HitArea;
 using wizard::WizardState;
 using wizard_test::nameOf;
@@ -53,8 +54,8 @@ TEST(FontLayout, NormalAndLargeFontPlaces) {
         EXPECT_EQ(rect(built[row.control].geometry), row.normal) << "built " << nameOf(row.control);
     }
 
-    for (const int fontMode : {1, 2}) {
-        SCOPED_TRACE(::testing::Message() << "font mode " << fontMode);
+    for (const FontMode fontMode : {FontMode::normal, FontMode::large}) {
+        SCOPED_TRACE(::testing::Message() << "font mode " << static_cast<int>(fontMode));
         // The window as a tall preview left it: every control the layout owns elsewhere.
         WizardState state = built;
         state.windowWidth = 500;
@@ -73,12 +74,13 @@ TEST(FontLayout, NormalAndLargeFontPlaces) {
             std::optional<Rect> expected;
             for (const Row& row : rows) {
                 if (row.control == c) {
-                    expected = fontMode == 2 ? row.large : row.normal;
+                    expected = fontMode == FontMode::large ? row.large : row.normal;
                 }
             }
             EXPECT_EQ(rect(state[c].geometry), expected.value_or(rect(built[c].geometry)))
                 << nameOf(c);
-            EXPECT_EQ(state[c].pointSize, fontMode == 2 && isModeCaption(c) ? 7 : 0) << nameOf(c);
+            EXPECT_EQ(state[c].pointSize, fontMode == FontMode::large && isModeCaption(c) ? 7 : 0)
+                << nameOf(c);
         }
     }
 }

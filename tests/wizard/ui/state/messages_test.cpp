@@ -19,6 +19,7 @@ using compiler::BitmapReason;
 using wizard::AboutControl;
 using wizard::ErrorBoxLayout;
 using wizard::ErrorBoxRequest;
+using wizard::FontMode;
 using wizard::PixelRect;
 using wizard_test::Rect;
 using wizard_test::rect;
@@ -72,7 +73,7 @@ TEST(ErrorBox, ButtonFollowsItsOwnSize) {
 }
 
 TEST(ErrorBox, WithoutAnOwnerTheBoxKeepsItsPlace) {
-    const ErrorBoxLayout l = layoutOf(wizard::browserNotFound(1));
+    const ErrorBoxLayout l = layoutOf(wizard::browserNotFound(FontMode::normal));
     EXPECT_FALSE(l.placed);
     EXPECT_EQ(l.box.width, 235);
     EXPECT_EQ(l.box.height, 125);
@@ -93,14 +94,17 @@ TEST(FixedMessages, SizesAndTextsByFontMode) {
         "Increase Desktop Color Mode above\n 256 colors or this will look really ugly.";
     const std::string_view notFound = "Could not locate web browser.";
     const std::string_view failed = "Couldn't execute web browser.";
+    constexpr FontMode normal = FontMode::normal;
+    constexpr FontMode large = FontMode::large;
     const Case cases[] = {
-        {"palette", wizard::paletteWarning(1), 245, 125, 9, 205, 32, palette, 20, 85, 60},
-        {"palette large", wizard::paletteWarning(2), 287, 125, 9, 242, 32, palette, 22, 106, 60},
-        {"not found", wizard::browserNotFound(1), 235, 125, 17, 175, 15, notFound, 30, 80, 60},
-        {"not found large", wizard::browserNotFound(2), 264, 125, 17, 180, 15, notFound, 42, 94,
+        {"palette", wizard::paletteWarning(normal), 245, 125, 9, 205, 32, palette, 20, 85, 60},
+        {"palette large", wizard::paletteWarning(large), 287, 125, 9, 242, 32, palette, 22, 106,
          60},
-        {"failed", wizard::browserLaunchFailed(1), 235, 125, 17, 175, 15, failed, 30, 80, 60},
-        {"failed large", wizard::browserLaunchFailed(2), 279, 125, 17, 195, 15, failed, 42, 102,
+        {"not found", wizard::browserNotFound(normal), 235, 125, 17, 175, 15, notFound, 30, 80, 60},
+        {"not found large", wizard::browserNotFound(large), 264, 125, 17, 180, 15, notFound, 42, 94,
+         60},
+        {"failed", wizard::browserLaunchFailed(normal), 235, 125, 17, 175, 15, failed, 30, 80, 60},
+        {"failed large", wizard::browserLaunchFailed(large), 279, 125, 17, 195, 15, failed, 42, 102,
          60},
     };
     for (const Case& c : cases) {
@@ -135,7 +139,7 @@ TEST(BitmapRejection, SizedToTheReasonAndThePath) {
         const std::string path =
             "C:\\" + std::string(static_cast<std::size_t>(c.pathLength - 9), 'f') + "\\a.bmp";
         ASSERT_EQ(path.size(), static_cast<std::size_t>(c.pathLength));
-        const ErrorBoxRequest request = wizard::bitmapRejection(path, c.reason, 1);
+        const ErrorBoxRequest request = wizard::bitmapRejection(path, c.reason, FontMode::normal);
         EXPECT_EQ(request.messageWidth, c.messageWidth);
         EXPECT_EQ(request.boxWidth, c.boxWidth);
         EXPECT_EQ(request.boxHeight, 130);
@@ -158,10 +162,11 @@ TEST(CompileFailure, NamesTheFileAndTheReasonAndFitsTheLongerLine) {
         {"C:\\" + std::string(110, 'p') + "\\sprite.spr", "disk full"},
         {"x.spr", "the frame list is longer than any sprite may hold, and " + std::string(70, 'r')},
     };
-    for (const int fontMode : {1, 2}) {
-        const int perCharacter = fontMode == 2 ? 6 : 5;
+    for (const FontMode fontMode : {FontMode::normal, FontMode::large}) {
+        const int perCharacter = fontMode == FontMode::large ? 6 : 5;
         for (const Case& c : cases) {
-            SCOPED_TRACE(::testing::Message() << "font mode " << fontMode << ", " << c.path);
+            SCOPED_TRACE(::testing::Message()
+                         << "font mode " << static_cast<int>(fontMode) << ", " << c.path);
             const ErrorBoxRequest request =
                 wizard::compileFailure(sprite::Error{c.path, c.reason}, fontMode);
             const std::vector<std::string> lines = linesOf(request.text);
@@ -225,10 +230,10 @@ TEST(AboutBox, PlacesByFontMode) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(static_cast<int>(row.control));
-        EXPECT_EQ(rect(wizard::aboutBoxGeometry(row.control, 1)), row.normal);
-        EXPECT_EQ(rect(wizard::aboutBoxGeometry(row.control, 2)), row.large);
+        EXPECT_EQ(rect(wizard::aboutBoxGeometry(row.control, FontMode::normal)), row.normal);
+        EXPECT_EQ(rect(wizard::aboutBoxGeometry(row.control, FontMode::large)), row.large);
     }
-    for (const int fontMode : {1, 2}) {
+    for (const FontMode fontMode : {FontMode::normal, FontMode::large}) {
         const PixelRect frame = wizard::aboutBoxGeometry(AboutControl::iconFrame, fontMode);
         const PixelRect icon = wizard::aboutBoxGeometry(AboutControl::icon, fontMode);
         EXPECT_EQ(icon.left - frame.left, 2);

@@ -12,6 +12,8 @@
 namespace {
 
 using wizard::Control;
+using wizard::FontMode;
+using wizard::PreviewDrawMode;
 using wizard::WizardState;
 using wizard_test::nameOf;
 using wizard_test::Rect;
@@ -315,13 +317,13 @@ TEST(Pages, ListAndModePagesStopThePreview) {
             state.frameList = {"a.bmp"};
             state.plainTimerRunning = !keyed;
             state.keyedTimerRunning = keyed;
-            state.previewDrawMode = keyed ? 2 : 1;
+            state.previewDrawMode = keyed ? PreviewDrawMode::keyed : PreviewDrawMode::plain;
             state.currentPage = page;
             wizard::applyPage(state);
             EXPECT_FALSE(state.plainTimerRunning);
             EXPECT_FALSE(state.keyedTimerRunning);
             if (page == 4) {
-                EXPECT_EQ(state.previewDrawMode, 0);
+                EXPECT_EQ(state.previewDrawMode, PreviewDrawMode::none);
             }
         }
     }
@@ -333,7 +335,7 @@ TEST(Pages, PageOutsideTheWizardChangesNothing) {
     state.currentPage = 5;
     wizard::applyPage(state);
     state.plainTimerRunning = true;
-    state.previewDrawMode = 1;
+    state.previewDrawMode = PreviewDrawMode::plain;
     state.windowHeight = 400;
     state[Control::previewArea].visible = true;
     for (const int page : {0, 6, -1, 7, 100}) {
@@ -343,7 +345,7 @@ TEST(Pages, PageOutsideTheWizardChangesNothing) {
         wizard::applyPage(moved);
         EXPECT_TRUE(wizard_test::sameControls(moved, state));
         EXPECT_TRUE(moved.plainTimerRunning);
-        EXPECT_EQ(moved.previewDrawMode, 1);
+        EXPECT_EQ(moved.previewDrawMode, PreviewDrawMode::plain);
         EXPECT_EQ(moved.windowHeight, 400);
     }
     // Next on the last page and Back on the first lead nowhere.
@@ -358,8 +360,8 @@ TEST(Pages, PageOutsideTheWizardChangesNothing) {
 
 // The preview grows the window and moves the bottom row down; the mode page puts them back.
 TEST(Pages, ModePageRestoresTheBottomAfterATallPreview) {
-    for (const int fontMode : {1, 2}) {
-        SCOPED_TRACE(fontMode);
+    for (const FontMode fontMode : {FontMode::normal, FontMode::large}) {
+        SCOPED_TRACE(static_cast<int>(fontMode));
         WizardState state = wizard::initialWizardState();
         state.fontMode = fontMode;
         wizard::applyFontLayout(state);
@@ -383,7 +385,8 @@ TEST(Pages, ModePageRestoresTheBottomAfterATallPreview) {
              {Control::closeLink, Control::backLink, Control::nextLink, Control::finishLink}) {
             EXPECT_EQ(state[c].geometry.top, 228) << nameOf(c);
         }
-        EXPECT_EQ(state[Control::progressDots].geometry.top, fontMode == 2 ? 245 : 247);
+        EXPECT_EQ(state[Control::progressDots].geometry.top,
+                  fontMode == FontMode::large ? 245 : 247);
         EXPECT_EQ(state[Control::progressFrame].geometry.top, 252);
         // Only the tops move back.
         EXPECT_EQ(state[Control::closeLink].geometry.left, closeBefore[0]);
@@ -393,7 +396,7 @@ TEST(Pages, ModePageRestoresTheBottomAfterATallPreview) {
 
 TEST(ResetAfterFinish, BackToAnEmptyWelcomePage) {
     WizardState state = wizard::initialWizardState();
-    state.fontMode = 1;
+    state.fontMode = FontMode::normal;
     state.frameList = {"a.bmp", "b.bmp", "c.bmp"};
     state.selection = 1;
     state.lastSelectionCount = 3;
@@ -403,7 +406,7 @@ TEST(ResetAfterFinish, BackToAnEmptyWelcomePage) {
     wizard::applyPage(state);
     wizard::goNext(state);
     state.previewLoaded = true;
-    state.previewDrawMode = 2;
+    state.previewDrawMode = PreviewDrawMode::keyed;
     state.keyedTimerRunning = true;
     state[Control::previewArea].visible = true;
     state[Control::previewBacking].visible = true;

@@ -13,6 +13,7 @@ namespace {
 
 using wizard::Control;
 using wizard::FrameSize;
+using wizard::PreviewDrawMode;
 using wizard::ViewingOptions;
 using wizard::WizardState;
 using wizard_test::nameOf;
@@ -128,15 +129,15 @@ TEST(BuildPreview, DrawingModeFollowsAlphatestAndItsOption) {
     struct Case {
         sprite::TransparencyMode mode;
         bool option;
-        int drawMode;
+        PreviewDrawMode drawMode;
     };
     const Case cases[] = {
-        {sprite::TransparencyMode::alphatest, true, 2},
-        {sprite::TransparencyMode::alphatest, false, 1},
-        {sprite::TransparencyMode::additive, true, 1},
-        {sprite::TransparencyMode::additive, false, 1},
-        {sprite::TransparencyMode::normal, true, 1},
-        {sprite::TransparencyMode::indexalpha, true, 1},
+        {sprite::TransparencyMode::alphatest, true, PreviewDrawMode::keyed},
+        {sprite::TransparencyMode::alphatest, false, PreviewDrawMode::plain},
+        {sprite::TransparencyMode::additive, true, PreviewDrawMode::plain},
+        {sprite::TransparencyMode::additive, false, PreviewDrawMode::plain},
+        {sprite::TransparencyMode::normal, true, PreviewDrawMode::plain},
+        {sprite::TransparencyMode::indexalpha, true, PreviewDrawMode::plain},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message()
@@ -242,16 +243,16 @@ TEST(PreviewPlay, StartsTheTimerOfTheDrawingMode) {
         bool optionAtPlay;
         bool plain;
         bool keyed;
-        int drawMode;
+        PreviewDrawMode drawMode;
     };
     const Case cases[] = {
-        {"plain mode", false, true, true, true, false, 1},
-        {"keyed mode", true, true, true, false, true, 2},
-        {"alphatest unchecked", true, false, false, true, false, 1},
+        {"plain mode", false, true, true, true, false, PreviewDrawMode::plain},
+        {"keyed mode", true, true, true, false, true, PreviewDrawMode::keyed},
+        {"alphatest unchecked", true, false, false, true, false, PreviewDrawMode::plain},
         // Play reads the option again.
-        {"unchecked since the build", true, true, false, true, false, 1},
-        {"checked since the build", true, false, true, false, true, 2},
-        {"option without alphatest", false, false, true, true, false, 1},
+        {"unchecked since the build", true, true, false, true, false, PreviewDrawMode::plain},
+        {"checked since the build", true, false, true, false, true, PreviewDrawMode::keyed},
+        {"option without alphatest", false, false, true, true, false, PreviewDrawMode::plain},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

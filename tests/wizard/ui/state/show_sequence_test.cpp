@@ -9,20 +9,26 @@ namespace {
 
 using wizard::Control;
 using wizard::DisplaySettings;
+using wizard::FontMode;
+using wizard::PlatformKind;
 using wizard::WizardState;
 
 TEST(ShowSequence, PlatformKindFromThePlatformIdentifier) {
     struct Case {
         int platformId;
-        std::string before;
-        std::string after;
+        PlatformKind before;
+        PlatformKind after;
     };
+    constexpr PlatformKind win = PlatformKind::win;
+    constexpr PlatformKind nt = PlatformKind::nt;
+    constexpr PlatformKind unknown = PlatformKind::unknown;
     const Case cases[] = {
-        {1, "", "WIN"},    {2, "", "NT"},   {1, "NT", "WIN"},   {2, "WIN", "NT"},
-        {0, "WIN", "WIN"}, {3, "NT", "NT"}, {-1, "WIN", "WIN"}, {0, "", ""},
+        {1, unknown, win}, {2, unknown, nt}, {1, nt, win},   {2, win, nt},
+        {0, win, win},     {3, nt, nt},      {-1, win, win}, {0, unknown, unknown},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "id " << c.platformId << ", was '" << c.before << "'");
+        SCOPED_TRACE(::testing::Message()
+                     << "id " << c.platformId << ", was " << static_cast<int>(c.before));
         EXPECT_EQ(wizard::platformKindFor(c.platformId, c.before), c.after);
         WizardState state = wizard::initialWizardState();
         state.platformKind = c.before;
@@ -34,9 +40,11 @@ TEST(ShowSequence, PlatformKindFromThePlatformIdentifier) {
 TEST(ShowSequence, LargeFontsOnlyAtOneHundredTwentyDotsPerInch) {
     struct Case {
         int dpi;
-        int fontMode;
+        FontMode fontMode;
     };
-    const Case cases[] = {{96, 1}, {120, 2}, {119, 1}, {121, 1}, {144, 1}, {72, 1}};
+    constexpr FontMode normal = FontMode::normal;
+    const Case cases[] = {{96, normal},  {120, FontMode::large}, {119, normal},
+                          {121, normal}, {144, normal},          {72, normal}};
     for (const int platformId : {1, 2}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(::testing::Message()
@@ -47,10 +55,12 @@ TEST(ShowSequence, LargeFontsOnlyAtOneHundredTwentyDotsPerInch) {
             EXPECT_FALSE(warn);
             EXPECT_EQ(state.fontMode, c.fontMode);
             EXPECT_EQ(wizard::usesLargeFonts(state.platformKind, DisplaySettings{c.dpi, 32}),
-                      c.fontMode == 2);
+                      c.fontMode == FontMode::large);
             // The layout of that font mode is in place.
-            EXPECT_EQ(state[Control::closeLink].geometry.width, c.fontMode == 2 ? 35 : 33);
-            EXPECT_EQ(state[Control::progressDots].geometry.top, c.fontMode == 2 ? 245 : 247);
+            EXPECT_EQ(state[Control::closeLink].geometry.width,
+                      c.fontMode == FontMode::large ? 35 : 33);
+            EXPECT_EQ(state[Control::progressDots].geometry.top,
+                      c.fontMode == FontMode::large ? 245 : 247);
         }
     }
 }
@@ -65,25 +75,25 @@ TEST(ShowSequence, PaletteWarningOnlyAtEightBitsAColour) {
         SCOPED_TRACE(::testing::Message() << c.depth << " bits");
         WizardState state = wizard::initialWizardState();
         EXPECT_EQ(wizard::runShowSequence(state, 2, DisplaySettings{96, c.depth}), c.warn);
-        EXPECT_EQ(wizard::isPaletteDisplay("NT", DisplaySettings{96, c.depth}), c.warn);
-        EXPECT_EQ(state.fontMode, 1);
+        EXPECT_EQ(wizard::isPaletteDisplay(PlatformKind::nt, DisplaySettings{96, c.depth}), c.warn);
+        EXPECT_EQ(state.fontMode, FontMode::normal);
     }
 }
 
 TEST(ShowSequence, UnknownPlatformMeansNormalFontsAndNoWarning) {
     WizardState state = wizard::initialWizardState();
-    ASSERT_EQ(state.platformKind, "");
+    ASSERT_EQ(state.platformKind, PlatformKind::unknown);
     const DisplaySettings display{120, 8};
     EXPECT_FALSE(wizard::runShowSequence(state, 0, display));
-    EXPECT_EQ(state.platformKind, "");
-    EXPECT_EQ(state.fontMode, 1);
-    EXPECT_FALSE(wizard::usesLargeFonts("", display));
-    EXPECT_FALSE(wizard::isPaletteDisplay("", display));
+    EXPECT_EQ(state.platformKind, PlatformKind::unknown);
+    EXPECT_EQ(state.fontMode, FontMode::normal);
+    EXPECT_FALSE(wizard::usesLargeFonts(PlatformKind::unknown, display));
+    EXPECT_FALSE(wizard::isPaletteDisplay(PlatformKind::unknown, display));
 
     // The same display on a known platform: large fonts and the warning.
     WizardState known = wizard::initialWizardState();
     EXPECT_TRUE(wizard::runShowSequence(known, 1, display));
-    EXPECT_EQ(known.fontMode, 2);
+    EXPECT_EQ(known.fontMode, FontMode::large);
 }
 
 TEST(ShowSequence, StopsThePreviewAndResetsTheWindow) {

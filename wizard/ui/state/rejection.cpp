@@ -1,6 +1,8 @@
 #include "rejection.h"
 
-namespace compiler {
+namespace wizard {
+
+using compiler::BitmapReason;
 
 namespace {
 
@@ -55,7 +57,7 @@ ReasonWidths widthsFor(BitmapReason reason) {
 }  // namespace
 
 std::string rejectionMessage(const std::string& path, BitmapReason reason) {
-    return path + "\n" + std::string(reasonText(reason));
+    return path + "\n" + std::string(compiler::reasonText(reason));
 }
 
 RejectionLayout rejectionLayout(BitmapReason reason, int pathLength, bool largeFonts,
@@ -100,4 +102,4 @@ RejectionLayout rejectionLayout(BitmapReason reason, int pathLength, bool largeF
     return layout;
 }
 
-}  // namespace compiler
+}  // namespace wizard

@@ -1,12 +1,14 @@
+#include "wizard/ui/state/rejection.h"
+
 #include <gtest/gtest.h>
 
-#include "wizard/compiler/rejection.h"
+#include "wizard/ui/state/messages.h"
 
 namespace {
 
 using compiler::BitmapReason;
-using compiler::PixelRect;
-using compiler::rejectionLayout;
+using wizard::PixelRect;
+using wizard::rejectionLayout;
 
 TEST(RejectionLayout, WidthsFollowReasonAndPathLength) {
     struct Case {
@@ -37,7 +39,7 @@ TEST(RejectionLayout, WidthsFollowReasonAndPathLength) {
     };
     const PixelRect main{0, 0, 600, 400};
     for (const Case& c : cases) {
-        const compiler::RejectionLayout l = rejectionLayout(c.reason, c.n, c.large, main, 75, 25);
+        const wizard::RejectionLayout l = rejectionLayout(c.reason, c.n, c.large, main, 75, 25);
         SCOPED_TRACE(::testing::Message() << "reason " << static_cast<int>(c.reason) << ", n "
                                           << c.n << (c.large ? ", large" : ""));
         EXPECT_EQ(l.label.width, c.labelWidth);
@@ -49,7 +51,7 @@ TEST(RejectionLayout, WidthsFollowReasonAndPathLength) {
 TEST(RejectionLayout, FixedRowsCentredOnTheMainWindow) {
     // An odd difference shows the halvings truncating.
     const PixelRect main{100, 50, 501, 301};
-    const compiler::RejectionLayout l =
+    const wizard::RejectionLayout l =
         rejectionLayout(BitmapReason::differentPalette, 20, false, main, 75, 25);
     EXPECT_EQ(l.box.width, 290);
     EXPECT_EQ(l.box.height, 130);
@@ -61,7 +63,7 @@ TEST(RejectionLayout, FixedRowsCentredOnTheMainWindow) {
     EXPECT_EQ(l.buttonTop, 130 - 2 * 25 - 15);
 
     // A box wider than the main window sits left of it; the halving truncates toward zero.
-    const compiler::RejectionLayout wide =
+    const wizard::RejectionLayout wide =
         rejectionLayout(BitmapReason::tooLarge, 200, false, PixelRect{10, 0, 500, 200}, 75, 25);
     EXPECT_EQ(wide.box.width, 1040);
     EXPECT_EQ(wide.box.left, 10 + (500 - 1040) / 2);
@@ -86,7 +88,7 @@ TEST(RejectionLayout, EveryReasonGetsAWidthThatFitsItsText) {
         const auto text = compiler::reasonText(reason);
         const int chars = static_cast<int>(text.size());
         for (const bool large : {false, true}) {
-            const compiler::RejectionLayout l = rejectionLayout(reason, 0, large, {}, 75, 25);
+            const wizard::RejectionLayout l = rejectionLayout(reason, 0, large, {}, 75, 25);
             // The four specified rows give 5.3 to 5.5 pixels a character, 5.8 in large fonts.
             EXPECT_GE(l.label.width, chars * (large ? 58 : 53) / 10) << text;
             EXPECT_EQ(l.box.width - l.label.width, 40) << "20-pixel margins: " << text;
@@ -96,9 +98,10 @@ TEST(RejectionLayout, EveryReasonGetsAWidthThatFitsItsText) {
 }
 
 TEST(RejectionMessage, PathLineBreakReason) {
-    EXPECT_EQ(compiler::rejectionMessage("/home/ann/big.bmp", BitmapReason::tooLarge),
+    EXPECT_EQ(wizard::rejectionMessage("/home/ann/big.bmp", BitmapReason::tooLarge),
               "/home/ann/big.bmp\ndimension more than 256 pixels... not loading.");
-    EXPECT_EQ(compiler::kRejectionCaption, "Torvane");
+    // A refusal shows in the error box, under its caption.
+    EXPECT_EQ(wizard::kErrorBoxCaption, "Torvane");
 }
 
 }  // namespace
