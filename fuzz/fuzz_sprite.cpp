@@ -44,16 +44,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::size_t index = 0;
     for (const viewer::FrameNode& frame : sprite.frames) {
-        check(frame.pixels.size() == static_cast<std::size_t>(frame.width) *
-                                         static_cast<std::size_t>(frame.height));
+        check(frame.pixels.size() ==
+              static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height));
         if (index++ >= kFramesChecked) {
             continue;
         }
         // Every pixel size from 0 to 5, with and without slack at the end of each row.
         const int bytesPerPixel = static_cast<int>(index % 6);
-        const std::size_t pitch =
-            static_cast<std::size_t>(sprite.displayWidth) * static_cast<std::size_t>(bytesPerPixel) +
-            index % 3;
+        const std::size_t pitch = static_cast<std::size_t>(sprite.displayWidth) *
+                                      static_cast<std::size_t>(bytesPerPixel) +
+                                  index % 3;
         const std::size_t imageSize = pitch * static_cast<std::size_t>(sprite.displayHeight);
         if (imageSize <= kLargestImage) {
             // Zero outside what the last conversion covered, whatever the last input was.
@@ -74,8 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         const auto bitmap =
             viewer::frameBitmapBytes(frame.pixels, frame.width, frame.height, sprite.paletteRgb);
-        check(bitmap.size() == 1078 + ((static_cast<std::size_t>(frame.width) + 3) & ~std::size_t{3}) *
-                                          static_cast<std::size_t>(frame.height));
+        check(bitmap.size() ==
+              1078 + ((static_cast<std::size_t>(frame.width) + 3) & ~std::size_t{3}) *
+                         static_cast<std::size_t>(frame.height));
     }
     check(!viewer::scriptText(sprite, "fuzz/sprite").empty());
     return 0;

@@ -5,7 +5,7 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # Debian packages the build, the tests and the fuzzers need.
 PACKAGES=(
   g++ make cmake ninja-build pkg-config
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   qt6-base-dev qt6-qpa-plugins libgl-dev
   libgtest-dev
   fonts-liberation2 fontconfig
@@ -46,4 +46,14 @@ configure_build() {
     cmake -S "$ROOT" -B "$dir" -G Ninja "$@"
   fi
   cmake --build "$dir" -j "$(njobs)"
+}
+
+# cxx_sources: every C++ source of the project, NUL-separated (git's list in a checkout, else the
+# source folders).
+cxx_sources() {
+  if git -C "$ROOT" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    git -C "$ROOT" ls-files -z '*.cpp' '*.h' | sed -z "s#^#$ROOT/#"
+  else
+    find "$ROOT"/{sprite,wizard,viewer,tools,tests,bench,fuzz} \( -name '*.cpp' -o -name '*.h' \) -print0
+  fi
 }

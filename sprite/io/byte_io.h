@@ -124,7 +124,9 @@ public:
         std::memcpy(&bits, &v, sizeof bits);
         u32(bits);
     }
-    void bytes(std::span<const std::uint8_t> data) { m_out.insert(m_out.end(), data.begin(), data.end()); }
+    void bytes(std::span<const std::uint8_t> data) {
+        m_out.insert(m_out.end(), data.begin(), data.end());
+    }
     void text(std::string_view s) { m_out.insert(m_out.end(), s.begin(), s.end()); }
     void zeros(std::size_t count) { m_out.insert(m_out.end(), count, 0); }
 

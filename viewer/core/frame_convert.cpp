@@ -102,9 +102,8 @@ void convertFrameInto(std::span<std::uint8_t> image, const FrameNode& frame,
     const auto bpp = static_cast<std::size_t>(bytesPerPixel);
     const auto frameWidth = static_cast<std::size_t>(frame.width);
     // Clipped to the display size and to what the pitch holds; never past the frame's pixels.
-    const std::size_t columns =
-        std::min({frameWidth, static_cast<std::size_t>(std::max(sprite.displayWidth, 0)),
-                  pitch / bpp});
+    const std::size_t columns = std::min(
+        {frameWidth, static_cast<std::size_t>(std::max(sprite.displayWidth, 0)), pitch / bpp});
     const std::size_t frameRows =
         std::min({static_cast<std::size_t>(frame.height), rows, frame.pixels.size() / frameWidth});
 
@@ -114,10 +113,18 @@ void convertFrameInto(std::span<std::uint8_t> image, const FrameNode& frame,
         std::uint8_t* out = image.data() + y * pitch;
         const std::uint8_t* in = frame.pixels.data() + y * frameWidth;
         switch (bytesPerPixel) {
-            case 1: convertRow<1>(out, in, columns, lookup); break;
-            case 2: convertRow<2>(out, in, columns, lookup); break;
-            case 3: convertRow<3>(out, in, columns, lookup); break;
-            default: convertRow<4>(out, in, columns, lookup); break;
+            case 1:
+                convertRow<1>(out, in, columns, lookup);
+                break;
+            case 2:
+                convertRow<2>(out, in, columns, lookup);
+                break;
+            case 3:
+                convertRow<3>(out, in, columns, lookup);
+                break;
+            default:
+                convertRow<4>(out, in, columns, lookup);
+                break;
         }
     }
     // What the last frame covered and this one does not: right of it, then below it.

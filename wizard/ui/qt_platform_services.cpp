@@ -9,8 +9,8 @@
 #include <QStandardPaths>
 #include <QWindow>
 
-#include "platform_services.h"
 #include "local_path.h"
+#include "platform_services.h"
 #include "wizard_dialogs.h"
 
 #ifdef Q_OS_MACOS

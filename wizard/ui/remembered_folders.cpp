@@ -58,10 +58,8 @@ void RememberedFolders::store(WizardState& state) const {
     }
     state.lastOpened = compiler::folderOf(state.frameList.front());
     const std::unique_ptr<QSettings> store = openStore(m_file);
-    store->setValue(kProgramGroup + QStringLiteral("/LastOpened"),
-                    fromLocalPath(state.lastOpened));
-    store->setValue(kProgramGroup + QStringLiteral("/LastSaved"),
-                    fromLocalPath(state.lastSaved));
+    store->setValue(kProgramGroup + QStringLiteral("/LastOpened"), fromLocalPath(state.lastOpened));
+    store->setValue(kProgramGroup + QStringLiteral("/LastSaved"), fromLocalPath(state.lastSaved));
     store->sync();
 }
 

@@ -17,8 +17,8 @@
 
 #include "preview_images.h"
 #include "skin.h"
-#include "sprite/io/file_io.h"
 #include "sprite/bmp/bitmap.h"
+#include "sprite/io/file_io.h"
 #include "wizard/compiler/compiler.h"
 #include "wizard/ui/state/frame_list.h"
 #include "wizard_dialogs.h"

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "controls.h"
-#include "sprite/io/result.h"
 #include "sprite/bmp/bitmap.h"
+#include "sprite/io/result.h"
 
 namespace wizard {
 

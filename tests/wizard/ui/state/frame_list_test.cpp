@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "sprite/bmp/bitmap.h"
 #include "support/bitmap_builder.h"
 #include "support/test_files.h"
-#include "sprite/bmp/bitmap.h"
 #include "wizard/ui/state/wizard_state.h"
 
 namespace {
