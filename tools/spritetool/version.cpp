@@ -1,11 +1,12 @@
 #include <ostream>
 
 #include "commands.h"
+#include "sprite/app/version.h"
 
 namespace spritetool {
 
 void printVersion(std::ostream& out) {
-    out << "spritetool " SPRITE_TOOLS_VERSION "\n";
+    out << "spritetool " << sprite::app::kProgramVersion << "\n";
 }
 
 }  // namespace spritetool
