@@ -14,9 +14,9 @@ namespace {
 // without a value of their own (the next argument, or after '='). Qt accepts them with one dash
 // or two.
 constexpr std::array<std::string_view, 15> kQtOptionsWithValue = {
-    "platform", "platformpluginpath", "platformtheme", "plugin",   "qwindowgeometry",
-    "qwindowicon", "qwindowtitle",    "session",       "style",    "stylesheet",
-    "display",  "geometry",           "title",         "name",     "qmljsdebugger",
+    "platform",    "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
+    "qwindowicon", "qwindowtitle",       "session",       "style",  "stylesheet",
+    "display",     "geometry",           "title",         "name",   "qmljsdebugger",
 };
 constexpr std::array<std::string_view, 6> kQtFlags = {
     "reverse", "widgetcount", "nograb", "dograb", "sync", "testability",

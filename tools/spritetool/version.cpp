@@ -1,7 +1,8 @@
+#include "sprite/app/version.h"
+
 #include <ostream>
 
 #include "commands.h"
-#include "sprite/app/version.h"
 
 namespace spritetool {
 
