@@ -12,6 +12,7 @@ PACKAGES=(
   libpng-dev
   python3
   desktop-file-utils shared-mime-info xdg-utils libfile-mimeinfo-perl dpkg-dev file man-db
+  libglib2.0-bin appstream librsvg2-bin lintian
 )
 
 # Installs what is missing (as root), or prints the exact command and stops.
