@@ -331,7 +331,9 @@ Result<Animation> readGif(InputFile& in, const ReadLimits& limits) {
     source.read = [&in, &buffer](std::uint8_t* dest, std::size_t count) {
         buffer.clear();
         const std::size_t got = in.ok() ? in.append(buffer, count) : 0;
-        std::memcpy(dest, buffer.data(), got);
+        if (got > 0) {
+            std::memcpy(dest, buffer.data(), got);
+        }
         return got;
     };
     return Decoder(source, limits).run();
@@ -349,7 +351,9 @@ Result<Animation> readGifBytes(std::span<const std::uint8_t> bytes, const std::s
     std::size_t position = 0;
     source.read = [bytes, &position](std::uint8_t* dest, std::size_t count) {
         const std::size_t got = std::min(count, bytes.size() - position);
-        std::memcpy(dest, bytes.data() + position, got);
+        if (got > 0) {
+            std::memcpy(dest, bytes.data() + position, got);
+        }
         position += got;
         return got;
     };

@@ -55,15 +55,15 @@ Result<Animation> readGifBytes(std::span<const std::uint8_t> bytes, const std::s
 struct IndexedFrame {
     // Where it is drawn on the screen; a size of 0 x 0 means the whole screen.
     std::uint32_t left = 0, top = 0, width = 0, height = 0;
-    std::span<const std::uint8_t> indices;  // width x height
+    std::span<const std::uint8_t> indices{};  // width x height
     int delay = 10;                         // centiseconds, 0 to 65535
 };
 
 struct IndexedAnimation {
     std::uint32_t width = 0;  // the screen, at most 65535 a side
     std::uint32_t height = 0;
-    std::span<const std::uint8_t> palette;  // the global table: 256 x {r, g, b}
-    std::vector<IndexedFrame> frames;
+    std::span<const std::uint8_t> palette{};  // the global table: 256 x {r, g, b}
+    std::vector<IndexedFrame> frames{};
     std::optional<std::uint8_t> transparentIndex;
     // Written as a NETSCAPE2.0 block: 0 loops forever, n plays n + 1 times; none plays once.
     std::optional<std::uint16_t> loops = 0;

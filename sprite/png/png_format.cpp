@@ -78,8 +78,9 @@ std::string reasonFor(int error) {
 }  // namespace
 
 struct Reader::State {
-    // Fills exactly count bytes at dest; false at the end of the input or on a read failure.
-    std::function<bool(void*, std::size_t)> source;
+    // Fills up to count bytes at dest, fewer only at the end of the input or on a read failure;
+    // returns how many.
+    std::function<std::size_t(void*, std::size_t)> source;
     std::string name;
     InputFile* file = nullptr;  // for its read failures
     ReadLimits limits;
@@ -93,16 +94,16 @@ struct Reader::State {
 
     static int readCallback(spng_ctx*, void* user, void* dest, std::size_t length) {
         auto* state = static_cast<State*>(user);
-        if (!state->source(dest, length)) {
+        const std::size_t got = state->source(dest, length);
+        if (state->delivered < kSignatureSize) {
+            const std::size_t n = std::min<std::size_t>(got, kSignatureSize - state->delivered);
+            std::memcpy(state->start.data() + state->delivered, dest, n);
+        }
+        state->delivered += got;
+        if (got < length) {
             state->hitEnd = true;
             return SPNG_IO_EOF;
         }
-        if (state->delivered < kSignatureSize) {
-            const std::size_t n =
-                std::min<std::size_t>(length, kSignatureSize - state->delivered);
-            std::memcpy(state->start.data() + state->delivered, dest, n);
-        }
-        state->delivered += length;
         return 0;
     }
 
@@ -115,17 +116,15 @@ struct Reader::State {
         spng_set_chunk_limits(ctx.get(), limits.maxChunkSize, limits.maxChunkCache);
     }
 
+    bool sourceOk() const { return !file || file->ok(); }
+
     Error fail(int error) const {
         if (file && !file->ok()) {
             return file->status().error();
         }
         if (hitEnd) {
             const std::size_t seen = std::min<std::uint64_t>(delivered, kSignatureSize);
-            if (delivered == 0 && stage == Stage::header) {
-                // Nothing was delivered: the input is shorter than libspng's first read.
-                return Error{name, "not a PNG file (too short)"};
-            }
-            if (!std::equal(start.begin(), start.begin() + seen, kSignature.begin())) {
+            if (delivered == 0 || !std::equal(start.begin(), start.begin() + seen, kSignature.begin())) {
                 return Error{name, "not a PNG file"};
             }
             switch (stage) {
@@ -172,15 +171,23 @@ struct Reader::State {
         image.header = h;
         const bool indexed = h.colourType == ColourType::indexed;
         const int format = indexed ? SPNG_FMT_PNG : SPNG_FMT_RGBA8;
+        // The chunks before the image data: palette, transparency, metadata.
+        if (const int e = spng_decode_chunks(ctx.get())) {
+            return fail(e);
+        }
+        stage = Stage::imageData;
         std::size_t size = 0;
         if (const int e = spng_decoded_image_size(ctx.get(), format, &size)) {
             return fail(e);
         }
-        // The chunks before the image data (palette, transparency) are read by now.
-        stage = Stage::imageData;
         std::vector<std::uint8_t> decoded(size);
         if (const int e = spng_decode_image(ctx.get(), decoded.data(), decoded.size(), format,
                                             indexed ? 0 : SPNG_DECODE_TRNS)) {
+            return fail(e);
+        }
+        // The rest of the file up to its end chunk: the image data's last checksum is checked
+        // only here. A file that ends after whole image data has lost nothing and is kept.
+        if (const int e = spng_decode_chunks(ctx.get()); e != 0 && !(hitEnd && sourceOk())) {
             return fail(e);
         }
         if (!indexed) {
@@ -243,11 +250,11 @@ Reader::Reader(InputFile& in, const ReadLimits& limits) : m_state(std::make_uniq
     std::vector<std::uint8_t> buffer;
     m_state->source = [&in, buffer](void* dest, std::size_t count) mutable {
         buffer.clear();
-        if (!in.ok() || in.append(buffer, count) != count) {
-            return false;
+        const std::size_t got = in.ok() ? in.append(buffer, count) : 0;
+        if (got > 0) {
+            std::memcpy(dest, buffer.data(), got);
         }
-        std::memcpy(dest, buffer.data(), count);
-        return true;
+        return got;
     };
     m_state->begin();
 }
@@ -257,12 +264,12 @@ Reader::Reader(std::span<const std::uint8_t> bytes, std::string name, const Read
     m_state->name = std::move(name);
     m_state->limits = limits;
     m_state->source = [bytes, pos = std::size_t{0}](void* dest, std::size_t count) mutable {
-        if (count > bytes.size() - pos) {
-            return false;
+        const std::size_t got = std::min(count, bytes.size() - pos);
+        if (got > 0) {
+            std::memcpy(dest, bytes.data() + pos, got);
         }
-        std::memcpy(dest, bytes.data() + pos, count);
-        pos += count;
-        return true;
+        pos += got;
+        return got;
     };
     m_state->begin();
 }

@@ -113,15 +113,15 @@ struct WriteOptions {
 struct IndexedImage {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
-    std::span<const std::uint8_t> indices;  // width x height
-    std::span<const std::uint8_t> palette;  // 256 x {r, g, b}
-    std::span<const std::uint8_t> alpha;    // empty (opaque), or one alpha a palette entry (<= 256)
+    std::span<const std::uint8_t> indices{};  // width x height
+    std::span<const std::uint8_t> palette{};  // 256 x {r, g, b}
+    std::span<const std::uint8_t> alpha{};    // empty (opaque), or one alpha a palette entry (<= 256)
 };
 
 struct RgbaImage {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
-    std::span<const std::uint8_t> pixels;  // width x height x {r, g, b, a}
+    std::span<const std::uint8_t> pixels{};  // width x height x {r, g, b, a}
 };
 
 // Errors are the sink's own, or a reason without a path for images that cannot be written
