@@ -79,6 +79,11 @@ std::string reasonFor(int error) {
     }
 }
 
+std::string amount(std::uint64_t bytes) {
+    return bytes >= (1u << 20) ? std::to_string(bytes >> 20) + " MiB"
+                               : std::to_string(bytes) + " bytes";
+}
+
 class Decoder {
 public:
     Decoder(Source& source, const ReadLimits& limits) : m_source(source), m_limits(limits) {}
@@ -131,8 +136,8 @@ public:
                 return fail(D_GIF_ERR_WRONG_RECORD);
             }
             if (animation.frames.size() >= m_limits.maxFrames) {
-                return Error{m_source.name, "has more than " + std::to_string(m_limits.maxFrames) +
-                                                " frames"};
+                return Error{m_source.name,
+                             "has more than " + std::to_string(m_limits.maxFrames) + " frames"};
             }
             const std::uint64_t frameBytes = std::uint64_t{m_width} * m_height * 4;
             if ((animation.frames.size() + 1) * frameBytes > m_limits.maxTotalBytes) {
@@ -140,7 +145,7 @@ public:
                              "too large: " + std::to_string(animation.frames.size() + 1) +
                                  " frames of " + std::to_string(m_width) + " x " +
                                  std::to_string(m_height) + " take more than " +
-                                 std::to_string(m_limits.maxTotalBytes >> 20) + " MiB"};
+                                 amount(m_limits.maxTotalBytes)};
             }
             if (std::optional<Error> e = readFrame(animation, control)) {
                 return *e;
@@ -203,7 +208,8 @@ private:
             std::memcmp(block + 1, kLoopApplication.data(), kLoopApplication.size()) == 0;
         while (block) {
             if (DGifGetExtensionNext(m_gif, &block) == GIF_ERROR) {
-                return fail(m_gif->Error, "ends inside a block after frame " + frameName(animation));
+                return fail(m_gif->Error,
+                            "ends inside a block after frame " + frameName(animation));
             }
             // The loop count: sub-block 1, then 16 bits little-endian.
             if (loopBlock && block && block[0] >= 3 && block[1] == 1) {
@@ -224,8 +230,8 @@ private:
         }
         const auto frameWidth = static_cast<std::uint32_t>(desc.Width);
         const auto frameHeight = static_cast<std::uint32_t>(desc.Height);
-        if (std::optional<Error> large = tooLarge("frame " + number + " of ", frameWidth,
-                                                  frameHeight)) {
+        if (std::optional<Error> large =
+                tooLarge("frame " + number + " of ", frameWidth, frameHeight)) {
             return large;
         }
         const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : m_gif->SColorMap;
@@ -373,8 +379,8 @@ struct Sink {
         if (self->error || length < 0) {
             return 0;
         }
-        Status written = (*self->sink)(
-            std::span<const std::uint8_t>(bytes, static_cast<std::size_t>(length)));
+        Status written =
+            (*self->sink)(std::span<const std::uint8_t>(bytes, static_cast<std::size_t>(length)));
         if (!written) {
             self->error = written.error();
             return 0;

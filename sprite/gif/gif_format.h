@@ -56,7 +56,7 @@ struct IndexedFrame {
     // Where it is drawn on the screen; a size of 0 x 0 means the whole screen.
     std::uint32_t left = 0, top = 0, width = 0, height = 0;
     std::span<const std::uint8_t> indices{};  // width x height
-    int delay = 10;                         // centiseconds, 0 to 65535
+    int delay = 10;                           // centiseconds, 0 to 65535
 };
 
 struct IndexedAnimation {

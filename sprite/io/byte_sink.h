@@ -48,8 +48,8 @@ inline ByteSink writeToDescriptor(int descriptor, std::string path) {
                 continue;
             }
             if (n <= 0) {
-                return Status(
-                    Error{path, std::string("cannot write: ") + std::strerror(n < 0 ? errno : EIO)});
+                return Status(Error{
+                    path, std::string("cannot write: ") + std::strerror(n < 0 ? errno : EIO)});
             }
             done += static_cast<std::size_t>(n);
         }

@@ -11,7 +11,7 @@ namespace sprite::png {
 
 namespace {
 
-constexpr std::array<std::uint8_t, kSignatureSize> kSignature = {0x89, 'P', 'N', 'G',
+constexpr std::array<std::uint8_t, kSignatureSize> kSignature = {0x89, 'P',  'N',  'G',
                                                                  '\r', '\n', 0x1a, '\n'};
 
 struct ContextDeleter {
@@ -124,7 +124,8 @@ struct Reader::State {
         }
         if (hitEnd) {
             const std::size_t seen = std::min<std::uint64_t>(delivered, kSignatureSize);
-            if (delivered == 0 || !std::equal(start.begin(), start.begin() + seen, kSignature.begin())) {
+            if (delivered == 0 ||
+                !std::equal(start.begin(), start.begin() + seen, kSignature.begin())) {
                 return Error{name, "not a PNG file"};
             }
             switch (stage) {
@@ -159,8 +160,8 @@ struct Reader::State {
                                    " pixels a side)"};
         }
         if (std::uint64_t{h.width} * h.height > limits.maxPixels) {
-            return Error{name, size + " is too large (at most " +
-                                   std::to_string(limits.maxPixels) + " pixels)"};
+            return Error{name, size + " is too large (at most " + std::to_string(limits.maxPixels) +
+                                   " pixels)"};
         }
         stage = Stage::chunks;
         return h;
@@ -360,8 +361,8 @@ Status encode(const ByteSink& sink, std::uint32_t width, std::uint32_t height, C
     }
     if (pixels.size() / bytesPerPixel / width != height ||
         pixels.size() != std::size_t{width} * height * bytesPerPixel) {
-        return Error{"", "the pixels do not fill " + std::to_string(width) + " x " +
-                             std::to_string(height)};
+        return Error{
+            "", "the pixels do not fill " + std::to_string(width) + " x " + std::to_string(height)};
     }
     if (options.compressionLevel < 0 || options.compressionLevel > 9) {
         return Error{"", "compression levels are 0 to 9"};

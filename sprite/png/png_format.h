@@ -42,7 +42,7 @@ struct PaletteEntry {
 
 struct Palette {
     std::array<PaletteEntry, kMaxPaletteEntries> entries{};
-    int count = 0;              // entries the file's PLTE holds, 1 to 256
+    int count = 0;                 // entries the file's PLTE holds, 1 to 256
     bool hasTransparency = false;  // the file has a tRNS chunk
 };
 
@@ -50,8 +50,8 @@ struct Palette {
 // is allocated for pixels; chunks the reader keeps (text, profiles) are bounded apart.
 struct ReadLimits {
     std::uint32_t maxSide = 16384;
-    std::uint64_t maxPixels = std::uint64_t{1} << 26;  // 64 Mi pixels, 256 MiB as RGBA8
-    std::size_t maxChunkSize = std::size_t{8} << 20;   // any one chunk kept in memory
+    std::uint64_t maxPixels = std::uint64_t{1} << 26;   // 64 Mi pixels, 256 MiB as RGBA8
+    std::size_t maxChunkSize = std::size_t{8} << 20;    // any one chunk kept in memory
     std::size_t maxChunkCache = std::size_t{16} << 20;  // all of them together
 };
 
@@ -115,7 +115,7 @@ struct IndexedImage {
     std::uint32_t height = 0;
     std::span<const std::uint8_t> indices{};  // width x height
     std::span<const std::uint8_t> palette{};  // 256 x {r, g, b}
-    std::span<const std::uint8_t> alpha{};    // empty (opaque), or one alpha a palette entry (<= 256)
+    std::span<const std::uint8_t> alpha{};  // empty (opaque), or one alpha a palette entry (<= 256)
 };
 
 struct RgbaImage {

@@ -140,12 +140,13 @@ struct PngSpec {
 
 inline Bytes pngFile(const PngSpec& spec) {
     Bytes out = signature();
-    const Bytes header = ihdr(spec.width, spec.height, spec.depth, spec.colourType, spec.interlaced);
+    const Bytes header =
+        ihdr(spec.width, spec.height, spec.depth, spec.colourType, spec.interlaced);
     out.insert(out.end(), header.begin(), header.end());
     out.insert(out.end(), spec.beforeImage.begin(), spec.beforeImage.end());
-    const Bytes data = chunk("IDAT", compressed(scanlines(spec.width, spec.height, spec.depth,
-                                                          spec.colourType, spec.samples,
-                                                          spec.interlaced)));
+    const Bytes data =
+        chunk("IDAT", compressed(scanlines(spec.width, spec.height, spec.depth, spec.colourType,
+                                           spec.samples, spec.interlaced)));
     out.insert(out.end(), data.begin(), data.end());
     const Bytes end = chunk("IEND", {});
     out.insert(out.end(), end.begin(), end.end());

@@ -12,13 +12,17 @@ namespace {
 
 using png_test::Bytes;
 using png_test::chunk;
-using png_test::PngSpec;
 using png_test::pngFile;
+using png_test::PngSpec;
 using sprite::png::ColourType;
 
-Bytes tRNS(const Bytes& data) { return chunk("tRNS", data); }
+Bytes tRNS(const Bytes& data) {
+    return chunk("tRNS", data);
+}
 
-Bytes plte(const std::vector<std::uint8_t>& rgb) { return chunk("PLTE", rgb); }
+Bytes plte(const std::vector<std::uint8_t>& rgb) {
+    return chunk("PLTE", rgb);
+}
 
 // Every colour type and depth that is not indexed, read as RGBA8: low depths scaled up, 16 bits
 // reduced to their high byte (0x12ff gives 0x12, where rounding would give 0x13), grey spread,
@@ -34,24 +38,55 @@ TEST(PngRead, EveryColourTypeAndDepthGivesRgba8) {
         Bytes rgba;
     };
     const std::vector<Case> cases = {
-        {"grey 1", 0, 1, 3, 2, {0, 1, 1, 1, 0, 0}, {},
-         {0, 0, 0, 255, 255, 255, 255, 255, 255, 255, 255, 255,  //
-          255, 255, 255, 255, 0, 0, 0, 255, 0, 0, 0, 255}},
-        {"grey 2", 0, 2, 2, 2, {0, 1, 2, 3}, {},
+        {"grey 1", 0, 1, 3, 2, {0, 1, 1, 1, 0, 0}, {}, {0,   0,   0,   255, 255, 255,
+                                                        255, 255, 255, 255, 255, 255,  //
+                                                        255, 255, 255, 255, 0,   0,
+                                                        0,   255, 0,   0,   0,   255}},
+        {"grey 2",
+         0,
+         2,
+         2,
+         2,
+         {0, 1, 2, 3},
+         {},
          {0, 0, 0, 255, 85, 85, 85, 255, 170, 170, 170, 255, 255, 255, 255, 255}},
         {"grey 4", 0, 4, 3, 1, {0, 5, 15}, {}, {0, 0, 0, 255, 85, 85, 85, 255, 255, 255, 255, 255}},
         {"grey 8", 0, 8, 2, 1, {0x12, 0x80}, {}, {0x12, 0x12, 0x12, 255, 0x80, 0x80, 0x80, 255}},
-        {"grey 16", 0, 16, 2, 1, {0x12ff, 0x8000}, {},
+        {"grey 16",
+         0,
+         16,
+         2,
+         1,
+         {0x12ff, 0x8000},
+         {},
          {0x12, 0x12, 0x12, 255, 0x80, 0x80, 0x80, 255}},
-        {"grey 8, colour key", 0, 8, 2, 1, {0x40, 0x80}, tRNS({0x00, 0x80}),
+        {"grey 8, colour key",
+         0,
+         8,
+         2,
+         1,
+         {0x40, 0x80},
+         tRNS({0x00, 0x80}),
          {0x40, 0x40, 0x40, 255, 0x80, 0x80, 0x80, 0}},
-        {"grey 16, colour key", 0, 16, 2, 1, {0x4000, 0x40ff}, tRNS({0x40, 0xff}),
+        {"grey 16, colour key",
+         0,
+         16,
+         2,
+         1,
+         {0x4000, 0x40ff},
+         tRNS({0x40, 0xff}),
          {0x40, 0x40, 0x40, 255, 0x40, 0x40, 0x40, 0}},
         {"grey alpha 8", 4, 8, 2, 1, {10, 20, 30, 255}, {}, {10, 10, 10, 20, 30, 30, 30, 255}},
         {"grey alpha 16", 4, 16, 1, 1, {0x34ff, 0x56ff}, {}, {0x34, 0x34, 0x34, 0x56}},
         {"rgb 8", 2, 8, 2, 1, {1, 2, 3, 4, 5, 6}, {}, {1, 2, 3, 255, 4, 5, 6, 255}},
         {"rgb 16", 2, 16, 1, 1, {0x01ff, 0x02ff, 0x03ff}, {}, {1, 2, 3, 255}},
-        {"rgb 8, colour key", 2, 8, 2, 1, {1, 2, 3, 4, 5, 6}, tRNS({0, 4, 0, 5, 0, 6}),
+        {"rgb 8, colour key",
+         2,
+         8,
+         2,
+         1,
+         {1, 2, 3, 4, 5, 6},
+         tRNS({0, 4, 0, 5, 0, 6}),
          {1, 2, 3, 255, 4, 5, 6, 0}},
         {"rgba 8", 6, 8, 2, 1, {1, 2, 3, 4, 5, 6, 7, 0}, {}, {1, 2, 3, 4, 5, 6, 7, 0}},
         {"rgba 16", 6, 16, 1, 1, {0x01ff, 0x0280, 0x0300, 0x04ff}, {}, {1, 2, 3, 4}},
@@ -59,8 +94,8 @@ TEST(PngRead, EveryColourTypeAndDepthGivesRgba8) {
     for (const Case& c : cases) {
         for (const bool interlaced : {false, true}) {
             SCOPED_TRACE(std::string(c.what) + (interlaced ? ", interlaced" : ""));
-            PngSpec spec{c.width, c.height, c.depth, c.colourType, interlaced, c.samples,
-                         c.beforeImage};
+            PngSpec spec{c.width,    c.height,  c.depth,      c.colourType,
+                         interlaced, c.samples, c.beforeImage};
             const Bytes file = pngFile(spec);
             auto read = sprite::png::readPngBytes(file, "in.png");
             ASSERT_TRUE(read.ok()) << read.error().text();
@@ -96,8 +131,9 @@ TEST(PngRead, IndexedImagesKeepTheirIndicesAndPalette) {
             SCOPED_TRACE("depth " + std::to_string(c.depth) + (interlaced ? ", interlaced" : ""));
             std::vector<std::uint8_t> rgb;
             for (int i = 0; i < c.colours; ++i) {
-                rgb.insert(rgb.end(), {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i),
-                                       static_cast<std::uint8_t>(i * 3)});
+                rgb.insert(rgb.end(),
+                           {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i),
+                            static_cast<std::uint8_t>(i * 3)});
             }
             Bytes before = plte(rgb);
             if (!c.alpha.empty()) {
@@ -187,8 +223,8 @@ TEST(PngRead, DamagedFilesAreRefusedWithAReason) {
     };
     const std::vector<Case> cases = {
         {"empty", {}, "not a PNG file"},
-        {"a bitmap", Bytes{'B', 'M', 0x36, 0, 0, 0, 0, 0, 0, 0, 0x36, 0, 0, 0, 40, 0, 0, 0,
-                           8, 0, 0, 0, 8, 0, 0, 0, 1, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+        {"a bitmap", Bytes{'B', 'M', 0x36, 0, 0, 0, 0, 0, 0, 0, 0x36, 0, 0, 0, 40, 0, 0, 0, 8, 0,
+                           0,   0,   8,    0, 0, 0, 1, 0, 8, 0, 0,    0, 0, 0, 0,  0, 0, 0, 0, 0},
          "not a PNG file"},
         {"bad signature", badSignature, "not a PNG file"},
         {"bad header checksum", badHeaderCrc, "damaged: bad chunk checksum"},

@@ -1,7 +1,6 @@
 #include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -169,16 +168,17 @@ TEST(PngWrite, WritesThroughFilesAndDescriptors) {
     ASSERT_TRUE(expected.ok());
 
     sprite::AtomicFile file(dir.file("frame.png"));
-    ASSERT_TRUE(sprite::png::writeIndexedPng({16, 16, indices, palette}, sprite::writeTo(file)).ok());
+    ASSERT_TRUE(
+        sprite::png::writeIndexedPng({16, 16, indices, palette}, sprite::writeTo(file)).ok());
     ASSERT_TRUE(file.commit().ok());
     EXPECT_EQ(test_support::readBytes(dir.file("frame.png")), expected.value());
 
     const std::string held = dir.file("thumb.png");
     const int fd = ::open(held.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
     ASSERT_GE(fd, 0);
-    ASSERT_TRUE(
-        sprite::png::writeIndexedPng({16, 16, indices, palette}, sprite::writeToDescriptor(fd, held))
-            .ok());
+    ASSERT_TRUE(sprite::png::writeIndexedPng({16, 16, indices, palette},
+                                             sprite::writeToDescriptor(fd, held))
+                    .ok());
     Bytes back(expected.value().size() + 1);
     ASSERT_EQ(::pread(fd, back.data(), back.size(), 0),
               static_cast<ssize_t>(expected.value().size()));
@@ -186,8 +186,8 @@ TEST(PngWrite, WritesThroughFilesAndDescriptors) {
     EXPECT_EQ(back, expected.value());
     ::close(fd);
 
-    const sprite::Status closed =
-        sprite::png::writeIndexedPng({16, 16, indices, palette}, sprite::writeToDescriptor(fd, held));
+    const sprite::Status closed = sprite::png::writeIndexedPng({16, 16, indices, palette},
+                                                               sprite::writeToDescriptor(fd, held));
     ASSERT_FALSE(closed.ok());
     EXPECT_EQ(closed.error().path, held);
 }
