@@ -304,13 +304,14 @@ private:
         if (control.disposal == Disposal::previous) {
             m_canvas = std::move(saved);
         } else if (control.disposal == Disposal::background) {
-            const std::uint32_t right = static_cast<std::uint32_t>(
-                std::min<std::uint64_t>(std::uint64_t{left} + frameWidth, m_width));
-            const std::uint32_t bottom = static_cast<std::uint32_t>(
-                std::min<std::uint64_t>(std::uint64_t{top} + frameHeight, m_height));
-            for (std::uint32_t y = top; y < bottom; ++y) {
-                std::uint8_t* row = m_canvas.data() + (std::size_t{y} * m_width + left) * 4;
-                std::fill(row, row + std::size_t{right - left} * 4, 0);
+            // Only the part on the screen; a frame wholly off it clears nothing.
+            const std::uint64_t right =
+                std::min<std::uint64_t>(std::uint64_t{left} + frameWidth, m_width);
+            const std::uint64_t bottom =
+                std::min<std::uint64_t>(std::uint64_t{top} + frameHeight, m_height);
+            for (std::uint64_t y = top; y < bottom && left < right; ++y) {
+                std::uint8_t* row = m_canvas.data() + (y * m_width + left) * 4;
+                std::fill(row, row + (right - left) * 4, 0);
             }
         }
         return std::nullopt;

@@ -65,8 +65,8 @@ TEST(GifRead, EachDisposalMethodIsComposedRight) {
 }
 
 // The screen starts transparent; a local table serves its own frame only; parts of a frame
-// outside the screen are cut off; delays are kept as given, 0 without a control block; the loop
-// count is read.
+// outside the screen are cut off, and so is what their disposal clears; delays are kept as given, 0
+// without a control block; the loop count is read.
 TEST(GifRead, TablesTransparencyClippingDelaysAndLoops) {
     const Colours local = {{10, 20, 30}, {40, 50, 60}};
     TestGif spec{3, 2, kColours, {}, 0};
@@ -77,14 +77,16 @@ TEST(GifRead, TablesTransparencyClippingDelaysAndLoops) {
     TestFrame outside{1, 1, 3, 2, {3, 0, 0, 1, 1, 1}};
     outside.control = false;
     spec.frames.push_back(outside);
+    spec.frames.push_back({5, 3, 2, 1, {0, 0}, DISPOSE_BACKGROUND});  // wholly off the screen
 
     auto read = sprite::gif::readGifBytes(makeGif(spec), "anim.gif");
     ASSERT_TRUE(read.ok()) << read.error().text();
     const sprite::gif::Animation& a = read.value();
-    ASSERT_EQ(a.frames.size(), 3u);
+    ASSERT_EQ(a.frames.size(), 4u);
     EXPECT_EQ(a.frames[0].rgba, pixels({R, T, R, T, G, B}));
     EXPECT_EQ(a.frames[1].rgba, pixels({R, T, R, T, G, {40, 50, 60, 255}}));
     EXPECT_EQ(a.frames[2].rgba, pixels({R, T, R, T, W, R}));
+    EXPECT_EQ(a.frames[3].rgba, a.frames[2].rgba);
     EXPECT_EQ(a.frames[0].delay, 7);
     EXPECT_EQ(a.frames[1].delay, 250);
     EXPECT_EQ(a.frames[2].delay, 0);
