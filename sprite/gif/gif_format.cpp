@@ -121,7 +121,7 @@ public:
                     sourceOk()) {
                     break;
                 }
-                return fail(m_gif->Error, "ends after frame " + frameName(animation));
+                return fail(m_gif->Error, "ends " + where(animation));
             }
             if (type == TERMINATE_RECORD_TYPE) {
                 break;
@@ -161,8 +161,10 @@ public:
 private:
     bool sourceOk() const { return !m_source.file || m_source.file->ok(); }
 
-    static std::string frameName(const Animation& animation) {
-        return std::to_string(animation.frames.size());
+    // "after frame 3", or "before the first frame".
+    static std::string where(const Animation& animation) {
+        return animation.frames.empty() ? "before the first frame"
+                                        : "after frame " + std::to_string(animation.frames.size());
     }
 
     Error fail(int error, const std::string& endText = "ends inside the image data") const {
@@ -192,7 +194,7 @@ private:
         int code = 0;
         GifByteType* block = nullptr;
         if (DGifGetExtension(m_gif, &code, &block) == GIF_ERROR) {
-            return fail(m_gif->Error, "ends inside a block after frame " + frameName(animation));
+            return fail(m_gif->Error, "ends inside a block " + where(animation));
         }
         // Each data block: its length byte, then its bytes.
         if (block && code == GRAPHICS_EXT_FUNC_CODE && block[0] >= kGraphicControlSize) {
@@ -208,8 +210,7 @@ private:
             std::memcmp(block + 1, kLoopApplication.data(), kLoopApplication.size()) == 0;
         while (block) {
             if (DGifGetExtensionNext(m_gif, &block) == GIF_ERROR) {
-                return fail(m_gif->Error,
-                            "ends inside a block after frame " + frameName(animation));
+                return fail(m_gif->Error, "ends inside a block " + where(animation));
             }
             // The loop count: sub-block 1, then 16 bits little-endian.
             if (loopBlock && block && block[0] >= 3 && block[1] == 1) {

@@ -46,7 +46,8 @@ struct Animation {
 
 // Reads a GIF from its start, once, so that pipes work. The screen's size is checked before
 // anything is allocated, and each frame's before it is decoded. Errors name the file ("not a GIF
-// file", "ends inside frame 3", "frame 2 has no colour table", "too many frames ...").
+// file", "ends inside frame 3", "frame 2 has no colour table", "has more than 10000 frames").
+// A file that ends after a whole frame, where only the trailer is missing, is read as complete.
 Result<Animation> readGif(InputFile& in, const ReadLimits& limits = {});
 Result<Animation> readGif(const std::string& path, const ReadLimits& limits = {});
 Result<Animation> readGifBytes(std::span<const std::uint8_t> bytes, const std::string& name,

@@ -185,6 +185,8 @@ TEST(GifRead, DamagedFilesAreRefusedWithAReason) {
          {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'},
          "not a GIF file"},
         {"cut inside the header", Bytes(good.begin(), good.begin() + 9), "ends inside the header"},
+        {"cut after the screen", Bytes(good.begin(), good.begin() + 13 + 12),
+         "ends before the first frame"},
         {"cut inside frame 2", Bytes(good.begin(), good.begin() + second + 12),
          "ends inside frame 2"},
         {"no colour table", noTable, "frame 1 has no colour table"},
