@@ -86,6 +86,11 @@ inline Bytes makeGif(const TestGif& spec) {
         if (local) {
             GifFreeMapObject(local);
         }
+        // giflib keeps its own copy of a local table and never frees it.
+        if (gif->Image.ColorMap) {
+            GifFreeMapObject(gif->Image.ColorMap);
+            gif->Image.ColorMap = nullptr;
+        }
     }
     EGifCloseFile(gif, &error);
     if (global) {
