@@ -1,0 +1,210 @@
+#include "sprite/palette/colour_table.h"
+
+#include <algorithm>
+#include <bit>
+#include <limits>
+#include <numeric>
+
+namespace sprite::palette {
+namespace {
+
+int sumOf(Rgb c) {
+    return int{c.r} + c.g + c.b;
+}
+
+std::int64_t distance(Rgb a, Rgb b) {
+    const int dr = int{a.r} - b.r, dg = int{a.g} - b.g, db = int{a.b} - b.b;
+    return dr * dr + dg * dg + db * db;
+}
+
+// Squared error of the colours with these sums if they were all drawn as c.
+struct Cluster {
+    std::uint64_t n = 0;
+    std::uint64_t s[3] = {};
+    double squares = 0.0;
+
+    double errorAt(Rgb c) const {
+        const double v[3] = {static_cast<double>(c.r), static_cast<double>(c.g),
+                             static_cast<double>(c.b)};
+        double e = squares;
+        for (int k = 0; k < 3; ++k) {
+            e += -2.0 * v[k] * static_cast<double>(s[k]) + static_cast<double>(n) * v[k] * v[k];
+        }
+        return e;
+    }
+    Rgb mean() const {
+        auto m = [this](int k) { return static_cast<std::uint8_t>((s[k] + n / 2) / n); };
+        return Rgb{m(0), m(1), m(2)};
+    }
+};
+
+}  // namespace
+
+ColourTable ColourTable::of(const std::vector<std::span<const std::uint8_t>>& frames) {
+    std::size_t pixels = 0;
+    for (const auto& f : frames) {
+        pixels += f.size() / 4;
+    }
+    // Open addressing on the packed colour plus one (0 is an empty slot), at most half full.
+    const std::size_t capacity =
+        std::bit_ceil(std::clamp<std::size_t>(2 * pixels, 64, std::size_t{1} << 25));
+    const int shift = 64 - std::countr_zero(capacity);
+    std::vector<std::uint32_t> keys(capacity, 0);
+    std::vector<std::uint32_t> counts(capacity, 0);
+    std::size_t used = 0;
+    for (const auto& f : frames) {
+        for (std::size_t i = 0; i + 3 < f.size(); i += 4) {
+            if (f[i + 3] == 0) {
+                continue;
+            }
+            const std::uint32_t key = (std::uint32_t{f[i]} << 16 | std::uint32_t{f[i + 1]} << 8 |
+                                       std::uint32_t{f[i + 2]}) +
+                                      1;
+            std::size_t slot = (std::uint64_t{key} * 0x9E3779B97F4A7C15ull) >> shift;
+            while (keys[slot] != 0 && keys[slot] != key) {
+                slot = (slot + 1) & (capacity - 1);
+            }
+            if (keys[slot] == 0) {
+                keys[slot] = key;
+                ++used;
+            }
+            ++counts[slot];
+        }
+    }
+    ColourTable table;
+    table.colours.reserve(used);
+    table.counts.reserve(used);
+    for (std::size_t slot = 0; slot < capacity; ++slot) {
+        if (keys[slot] != 0) {
+            const std::uint32_t c = keys[slot] - 1;
+            table.colours.push_back(Rgb{static_cast<std::uint8_t>(c >> 16),
+                                        static_cast<std::uint8_t>(c >> 8),
+                                        static_cast<std::uint8_t>(c)});
+            table.counts.push_back(counts[slot]);
+        }
+    }
+    return table;
+}
+
+NearestEntry::NearestEntry(const std::vector<Rgb>& entries) {
+    std::vector<std::uint32_t> order(entries.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return sumOf(entries[a]) < sumOf(entries[b]);
+    });
+    for (std::uint32_t i : order) {
+        m_sums.push_back(sumOf(entries[i]));
+        m_colours.push_back(entries[i]);
+        m_positions.push_back(i);
+    }
+}
+
+std::size_t NearestEntry::find(Rgb colour) const {
+    const int sum = sumOf(colour);
+    const auto n = static_cast<std::ptrdiff_t>(m_sums.size());
+    std::ptrdiff_t up = std::lower_bound(m_sums.begin(), m_sums.end(), sum) - m_sums.begin();
+    std::ptrdiff_t down = up - 1;
+    std::int64_t best = std::numeric_limits<std::int64_t>::max();
+    std::uint32_t bestPosition = 0;
+    auto consider = [&](std::ptrdiff_t i) {
+        const std::int64_t d = distance(colour, m_colours[static_cast<std::size_t>(i)]);
+        const std::uint32_t position = m_positions[static_cast<std::size_t>(i)];
+        if (d < best || (d == best && position < bestPosition)) {
+            best = d;
+            bestPosition = position;
+        }
+    };
+    auto beyond = [&](std::ptrdiff_t i) {
+        const std::int64_t ds = m_sums[static_cast<std::size_t>(i)] - sum;
+        return ds * ds > 3 * best;
+    };
+    while (up < n || down >= 0) {
+        if (up < n) {
+            if (beyond(up)) {
+                up = n;
+            } else {
+                consider(up++);
+            }
+        }
+        if (down >= 0) {
+            if (beyond(down)) {
+                down = -1;
+            } else {
+                consider(down--);
+            }
+        }
+    }
+    return bestPosition;
+}
+
+std::vector<Rgb> refineColours(const ColourTable& table, std::vector<Rgb> entries) {
+    constexpr int kRounds = 12;
+    const std::size_t colours = table.colours.size();
+    if (entries.empty() || colours == 0) {
+        return entries;
+    }
+    std::vector<std::uint32_t> nearest(colours);
+    std::vector<std::int64_t> error(colours);
+    auto assign = [&] {
+        const NearestEntry search(entries);
+        double total = 0.0;
+        for (std::size_t i = 0; i < colours; ++i) {
+            nearest[i] = static_cast<std::uint32_t>(search.find(table.colours[i]));
+            error[i] = distance(table.colours[i], entries[nearest[i]]) * table.counts[i];
+            total += static_cast<double>(error[i]);
+        }
+        return total;
+    };
+    double total = assign();
+    for (int round = 0; round < kRounds && total > 0.0; ++round) {
+        std::vector<Cluster> clusters(entries.size());
+        for (std::size_t i = 0; i < colours; ++i) {
+            Cluster& c = clusters[nearest[i]];
+            const Rgb x = table.colours[i];
+            const std::uint64_t w = table.counts[i];
+            c.n += w;
+            c.s[0] += w * x.r;
+            c.s[1] += w * x.g;
+            c.s[2] += w * x.b;
+            c.squares += static_cast<double>(w) * (x.r * x.r + x.g * x.g + x.b * x.b);
+        }
+        bool moved = false;
+        std::vector<std::size_t> idle;
+        for (std::size_t j = 0; j < entries.size(); ++j) {
+            if (clusters[j].n == 0) {
+                idle.push_back(j);
+                continue;
+            }
+            const Rgb mean = clusters[j].mean();
+            if (clusters[j].errorAt(mean) < clusters[j].errorAt(entries[j])) {
+                entries[j] = mean;
+                moved = true;
+            }
+        }
+        if (!idle.empty()) {
+            // The colours that lose most take the idle entries: each then costs nothing.
+            std::vector<std::uint32_t> worst(colours);
+            std::iota(worst.begin(), worst.end(), 0u);
+            const std::size_t take = std::min(idle.size(), colours);
+            std::partial_sort(worst.begin(), worst.begin() + static_cast<std::ptrdiff_t>(take),
+                              worst.end(), [&](std::uint32_t a, std::uint32_t b) {
+                                  return error[a] > error[b] || (error[a] == error[b] && a < b);
+                              });
+            for (std::size_t k = 0; k < take && error[worst[k]] > 0; ++k) {
+                entries[idle[k]] = table.colours[worst[k]];
+                moved = true;
+            }
+        }
+        if (!moved) {
+            break;
+        }
+        const double next = assign();
+        if (next >= total) {
+            break;
+        }
+        total = next;
+    }
+    return entries;
+}
+
+}  // namespace sprite::palette

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "sprite/palette/shared_palette.h"
+
+namespace sprite::palette {
+
+// Every distinct colour of a set of frames with how many pixels have it: the shared histogram
+// the palette is refined on.
+struct ColourTable {
+    std::vector<Rgb> colours;
+    std::vector<std::uint32_t> counts;
+
+    // Counts the pixels of alpha above 0 of RGBA buffers (4 bytes a pixel).
+    static ColourTable of(const std::vector<std::span<const std::uint8_t>>& frames);
+};
+
+// The nearest of a fixed set of colours in plain RGB distance; ties go to the earlier entry.
+class NearestEntry {
+public:
+    explicit NearestEntry(const std::vector<Rgb>& entries);
+    // The position in the entries given; the set must not be empty.
+    std::size_t find(Rgb colour) const;
+
+private:
+    // Entries in order of r + g + b: two colours whose sums differ by s are at least s^2 / 3
+    // apart, which ends the search early.
+    std::vector<int> m_sums;
+    std::vector<Rgb> m_colours;
+    std::vector<std::uint32_t> m_positions;
+};
+
+// Moves each entry to the rounded mean of the colours nearest to it wherever that lowers their
+// squared error, gives entries that stand for nothing the worst-served colours, and maps again,
+// for a few rounds. The total error never rises.
+std::vector<Rgb> refineColours(const ColourTable& table, std::vector<Rgb> entries);
+
+}  // namespace sprite::palette
