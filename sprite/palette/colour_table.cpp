@@ -86,7 +86,7 @@ ColourTable ColourTable::of(const std::vector<std::span<const std::uint8_t>>& fr
     return table;
 }
 
-NearestEntry::NearestEntry(const std::vector<Rgb>& entries) {
+NearestEntry::NearestEntry(const std::vector<Rgb>& entries) : m_byPosition(entries) {
     std::vector<std::uint32_t> order(entries.size());
     std::iota(order.begin(), order.end(), 0u);
     std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
@@ -99,13 +99,14 @@ NearestEntry::NearestEntry(const std::vector<Rgb>& entries) {
     }
 }
 
-std::size_t NearestEntry::find(Rgb colour) const {
+std::size_t NearestEntry::find(Rgb colour, std::size_t guess) const {
     const int sum = sumOf(colour);
     const auto n = static_cast<std::ptrdiff_t>(m_sums.size());
     std::ptrdiff_t up = std::lower_bound(m_sums.begin(), m_sums.end(), sum) - m_sums.begin();
     std::ptrdiff_t down = up - 1;
-    std::int64_t best = std::numeric_limits<std::int64_t>::max();
-    std::uint32_t bestPosition = 0;
+    // The guess bounds the search from the start; ties still go to the earlier entry.
+    std::uint32_t bestPosition = static_cast<std::uint32_t>(guess);
+    std::int64_t best = distance(colour, m_byPosition[guess]);
     auto consider = [&](std::ptrdiff_t i) {
         const std::int64_t d = distance(colour, m_colours[static_cast<std::size_t>(i)]);
         const std::uint32_t position = m_positions[static_cast<std::size_t>(i)];
@@ -137,7 +138,8 @@ std::size_t NearestEntry::find(Rgb colour) const {
     return bestPosition;
 }
 
-std::vector<Rgb> refineColours(const ColourTable& table, std::vector<Rgb> entries) {
+std::vector<Rgb> refineColours(const ColourTable& table, std::vector<Rgb> entries,
+                               std::size_t movable) {
     constexpr int kRounds = 12;
     const std::size_t colours = table.colours.size();
     if (entries.empty() || colours == 0) {
@@ -149,7 +151,7 @@ std::vector<Rgb> refineColours(const ColourTable& table, std::vector<Rgb> entrie
         const NearestEntry search(entries);
         double total = 0.0;
         for (std::size_t i = 0; i < colours; ++i) {
-            nearest[i] = static_cast<std::uint32_t>(search.find(table.colours[i]));
+            nearest[i] = static_cast<std::uint32_t>(search.find(table.colours[i], nearest[i]));
             error[i] = distance(table.colours[i], entries[nearest[i]]) * table.counts[i];
             total += static_cast<double>(error[i]);
         }
@@ -170,7 +172,7 @@ std::vector<Rgb> refineColours(const ColourTable& table, std::vector<Rgb> entrie
         }
         bool moved = false;
         std::vector<std::size_t> idle;
-        for (std::size_t j = 0; j < entries.size(); ++j) {
+        for (std::size_t j = 0; j < movable && j < entries.size(); ++j) {
             if (clusters[j].n == 0) {
                 idle.push_back(j);
                 continue;

@@ -24,7 +24,9 @@ class NearestEntry {
 public:
     explicit NearestEntry(const std::vector<Rgb>& entries);
     // The position in the entries given; the set must not be empty.
-    std::size_t find(Rgb colour) const;
+    std::size_t find(Rgb colour) const { return find(colour, 0); }
+    // The same, faster when guess (a position) is near the answer.
+    std::size_t find(Rgb colour, std::size_t guess) const;
 
 private:
     // Entries in order of r + g + b: two colours whose sums differ by s are at least s^2 / 3
@@ -32,11 +34,14 @@ private:
     std::vector<int> m_sums;
     std::vector<Rgb> m_colours;
     std::vector<std::uint32_t> m_positions;
+    std::vector<Rgb> m_byPosition;
 };
 
 // Moves each entry to the rounded mean of the colours nearest to it wherever that lowers their
 // squared error, gives entries that stand for nothing the worst-served colours, and maps again,
-// for a few rounds. The total error never rises.
-std::vector<Rgb> refineColours(const ColourTable& table, std::vector<Rgb> entries);
+// for a few rounds. Entries from position movable on stay as they are but still serve colours.
+// The total error never rises.
+std::vector<Rgb> refineColours(const ColourTable& table, std::vector<Rgb> entries,
+                               std::size_t movable);
 
 }  // namespace sprite::palette

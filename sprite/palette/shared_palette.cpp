@@ -141,6 +141,7 @@ struct Layout {
     std::vector<std::uint8_t> places;
     int reserved = kLastIndex;
     Rgb reservedColour{};
+    bool reserves = false;  // whether the reserved place holds reservedColour, or a pixel colour
 };
 
 Palette paletteOf(const Layout& layout) {
@@ -148,7 +149,9 @@ Palette paletteOf(const Layout& layout) {
     for (std::size_t i = 0; i < layout.colours.size(); ++i) {
         p[layout.places[i]] = layout.colours[i];
     }
-    p[static_cast<std::size_t>(layout.reserved)] = layout.reservedColour;
+    if (layout.reserves) {
+        p[static_cast<std::size_t>(layout.reserved)] = layout.reservedColour;
+    }
     return p;
 }
 
@@ -156,7 +159,6 @@ struct Mapped {
     std::vector<std::vector<std::uint8_t>> indices;
     std::vector<double> sse;
     std::vector<std::size_t> counted;
-    double totalSse = 0.0;
 };
 
 // Maps every frame to the layout's entries with libimagequant, all entries fixed so that the
@@ -244,7 +246,6 @@ Result<Mapped> mapFrames(const std::vector<Target>& targets, const Layout& layou
         mapped.indices.push_back(std::move(out));
         mapped.sse.push_back(sse);
         mapped.counted.push_back(counted);
-        mapped.totalSse += sse;
     }
     return mapped;
 }
@@ -571,26 +572,26 @@ Result<SharedPalette> buildSharedPalette(const std::vector<RgbaFrame>& frames,
     for (std::size_t i = 0; i < layout.colours.size(); ++i) {
         layout.places.push_back(static_cast<std::uint8_t>(i));
     }
-
-    Result<Mapped> mapped = mapFrames(targets, layout, excluded, options.dither);
-    if (!mapped) {
-        return mapped.error();
+    const std::size_t movable = layout.colours.size();
+    layout.reserves = excluded || alphatest;
+    if (excluded && !alphatest) {
+        // The background (black for additive) shows in the game like any colour: the pixels
+        // that are kept may use it too, but it does not move.
+        layout.colours.push_back(layout.reservedColour);
+        layout.places.push_back(kLastIndex);
     }
-    if (options.refine && !layout.colours.empty()) {
-        Layout refined = layout;
+
+    if (options.refine && movable > 0) {
         std::vector<std::span<const std::uint8_t>> buffers;
         for (const Target& t : targets) {
             buffers.emplace_back(t.rgba);
         }
-        refined.colours = refineColours(ColourTable::of(buffers), layout.colours);
-        Result<Mapped> again = mapFrames(targets, refined, excluded, options.dither);
-        if (!again) {
-            return again.error();
-        }
-        if (again.value().totalSse < mapped.value().totalSse) {
-            layout = std::move(refined);
-            mapped = std::move(again);
-        }
+        layout.colours =
+            refineColours(ColourTable::of(buffers), std::move(layout.colours), movable);
+    }
+    Result<Mapped> mapped = mapFrames(targets, layout, excluded, options.dither);
+    if (!mapped) {
+        return mapped.error();
     }
     SharedPalette out;
     out.palette = paletteOf(layout);
