@@ -10,6 +10,7 @@ PACKAGES=(
   libgtest-dev
   fonts-liberation2 fontconfig
   libpng-dev
+  libimagequant-dev libspng-dev
   desktop-file-utils shared-mime-info xdg-utils libfile-mimeinfo-perl dpkg-dev file man-db
 )
 
