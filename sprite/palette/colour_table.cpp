@@ -141,6 +141,7 @@ std::size_t NearestEntry::find(Rgb colour, std::size_t guess) const {
 std::vector<Rgb> refineColours(const ColourTable& table, std::vector<Rgb> entries,
                                std::size_t movable) {
     constexpr int kRounds = 12;
+    constexpr double kLastGain = 3e-4;
     const std::size_t colours = table.colours.size();
     if (entries.empty() || colours == 0) {
         return entries;
@@ -201,10 +202,12 @@ std::vector<Rgb> refineColours(const ColourTable& table, std::vector<Rgb> entrie
             break;
         }
         const double next = assign();
-        if (next >= total) {
+        // Later rounds gain less and less; a round that gains under 0.03 % is the last.
+        const bool small = next > total * (1.0 - kLastGain);
+        total = next;
+        if (small) {
             break;
         }
-        total = next;
     }
     return entries;
 }
