@@ -80,6 +80,10 @@ Error failure(std::string reason) {
     return Error{{}, std::move(reason)};
 }
 
+std::string rgbText(Rgb c) {
+    return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
+}
+
 // What the game shows of each pixel, as the quantiser sees it: alpha 255 where the pixel's
 // colour counts, alpha 0 (colour black) where the mode stores it in the reserved entry.
 struct Target {
@@ -471,9 +475,7 @@ Result<SharedPalette> buildIndexAlpha(const std::vector<RgbaFrame>& frames,
     }
     fillPsnr(out, sse, counted);
     if (out.psnr < kIndexAlphaWarnBelow) {
-        char rgb[16];
-        std::snprintf(rgb, sizeof rgb, "%d,%d,%d", colour.r, colour.g, colour.b);
-        out.warnings.push_back("one colour (" + std::string(rgb) +
+        out.warnings.push_back("one colour (" + rgbText(colour) +
                                ") stands for the frames' colours at only " + psnrText(out.psnr) +
                                "; the game draws an indexalpha sprite in that one colour");
     }
@@ -524,6 +526,7 @@ Result<SharedPalette> buildSharedPalette(const std::vector<RgbaFrame>& frames,
     }
 
     if (options.given) {
+        std::vector<std::string> warnings;
         const Palette& given = *options.given;
         const int usable = alphatest ? kLastIndex : 256;
         for (int i = 0; i < usable; ++i) {
@@ -541,9 +544,14 @@ Result<SharedPalette> buildSharedPalette(const std::vector<RgbaFrame>& frames,
                     "the palette has no black entry, which an additive sprite needs where the "
                     "frames are transparent");
             } else {
-                layout.reserved =
-                    layout.places[NearestEntry(layout.colours).find(layout.reservedColour)];
+                const Rgb wanted = layout.reservedColour;
+                layout.reserved = layout.places[NearestEntry(layout.colours).find(wanted)];
                 layout.reservedColour = given[static_cast<std::size_t>(layout.reserved)];
+                if (excluded) {
+                    warnings.push_back("the palette has no entry of the background colour " +
+                                       rgbText(wanted) + "; where the frames are transparent " +
+                                       "they take the nearest, " + rgbText(layout.reservedColour));
+                }
             }
         }
         Result<Mapped> mapped = mapFrames(targets, layout, excluded, options.dither);
@@ -551,6 +559,7 @@ Result<SharedPalette> buildSharedPalette(const std::vector<RgbaFrame>& frames,
             return mapped.error();
         }
         SharedPalette out;
+        out.warnings = std::move(warnings);
         out.palette = given;
         out.palette[static_cast<std::size_t>(layout.reserved)] = layout.reservedColour;
         out.indices = std::move(mapped.value().indices);

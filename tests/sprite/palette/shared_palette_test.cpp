@@ -279,6 +279,15 @@ TEST(SharedPalette, MapsToAGivenPaletteUnderTheModeRules) {
         }
     }
 
+    // Normal takes the entry nearest the background where it has none of it, and says so.
+    PaletteOptions overGrey;
+    overGrey.given = given;
+    overGrey.background = Rgb{128, 127, 9};
+    const auto nearest = build(frames, overGrey);
+    EXPECT_EQ(nearest.indices[0][1], 128);  // (128, 127, 7)
+    ASSERT_EQ(nearest.warnings.size(), 1u);
+    EXPECT_NE(nearest.warnings[0].find("128,127,9"), std::string::npos);
+
     // Additive needs black where alpha is 0; a palette without it is refused.
     Palette noBlack = given;
     noBlack[40] = Rgb{5, 5, 5};
