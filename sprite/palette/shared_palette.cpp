@@ -19,7 +19,6 @@ namespace {
 
 constexpr int kLastIndex = 255;
 constexpr int kQuantiserSpeed = 4;
-constexpr int kRefineRounds = 12;
 constexpr Rgb kDefaultKey{0, 0, 255};
 
 // libimagequant's gamma for a linear scale: distances between its colours are then plain RGB
