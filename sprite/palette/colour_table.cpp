@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <limits>
 #include <numeric>
 
@@ -138,6 +139,49 @@ std::size_t NearestEntry::find(Rgb colour, std::size_t guess) const {
     return bestPosition;
 }
 
+NearestEntry::Two NearestEntry::findTwo(Rgb colour) const {
+    const int sum = sumOf(colour);
+    const auto n = static_cast<std::ptrdiff_t>(m_sums.size());
+    std::ptrdiff_t up = std::lower_bound(m_sums.begin(), m_sums.end(), sum) - m_sums.begin();
+    std::ptrdiff_t down = up - 1;
+    Two two{0, std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::max()};
+    auto consider = [&](std::ptrdiff_t i) {
+        const std::int64_t d = distance(colour, m_colours[static_cast<std::size_t>(i)]);
+        const std::uint32_t position = m_positions[static_cast<std::size_t>(i)];
+        if (d < two.nearest || (d == two.nearest && position < two.position)) {
+            two.second = two.nearest;
+            two.nearest = d;
+            two.position = position;
+        } else if (d < two.second) {
+            two.second = d;
+        }
+    };
+    auto beyond = [&](std::ptrdiff_t i) {
+        if (two.second == std::numeric_limits<std::int64_t>::max()) {
+            return false;
+        }
+        const std::int64_t ds = m_sums[static_cast<std::size_t>(i)] - sum;
+        return ds * ds > 3 * two.second;
+    };
+    while (up < n || down >= 0) {
+        if (up < n) {
+            if (beyond(up)) {
+                up = n;
+            } else {
+                consider(up++);
+            }
+        }
+        if (down >= 0) {
+            if (beyond(down)) {
+                down = -1;
+            } else {
+                consider(down--);
+            }
+        }
+    }
+    return two;
+}
+
 std::vector<Rgb> refineColours(const ColourTable& table, std::vector<Rgb> entries,
                                std::size_t movable) {
     constexpr int kRounds = 12;
@@ -146,16 +190,47 @@ std::vector<Rgb> refineColours(const ColourTable& table, std::vector<Rgb> entrie
     if (entries.empty() || colours == 0) {
         return entries;
     }
+    // Each colour's distance to its entry and a lower bound on its distance to any other: after
+    // the entries move, a colour whose entry is still nearer than that bound needs no search.
     std::vector<std::uint32_t> nearest(colours);
     std::vector<std::int64_t> error(colours);
+    std::vector<double> upper(colours), lower(colours);
+    std::vector<Rgb> before = entries;
+    bool first = true;
     auto assign = [&] {
         const NearestEntry search(entries);
+        std::vector<double> shift(entries.size(), 0.0);
+        double maxShift = 0.0;
+        for (std::size_t j = 0; j < entries.size(); ++j) {
+            shift[j] = std::sqrt(static_cast<double>(distance(before[j], entries[j])));
+            maxShift = std::max(maxShift, shift[j]);
+        }
         double total = 0.0;
         for (std::size_t i = 0; i < colours; ++i) {
-            nearest[i] = static_cast<std::uint32_t>(search.find(table.colours[i], nearest[i]));
-            error[i] = distance(table.colours[i], entries[nearest[i]]) * table.counts[i];
+            const Rgb x = table.colours[i];
+            bool keep = false;
+            if (!first) {
+                lower[i] -= maxShift;
+                upper[i] += shift[nearest[i]];
+                if (upper[i] + 1e-6 < lower[i]) {
+                    keep = true;
+                } else {
+                    upper[i] = std::sqrt(static_cast<double>(distance(x, entries[nearest[i]])));
+                    keep = upper[i] + 1e-6 < lower[i];
+                }
+            }
+            if (!keep) {
+                const NearestEntry::Two two = search.findTwo(x);
+                nearest[i] = static_cast<std::uint32_t>(two.position);
+                lower[i] = std::sqrt(static_cast<double>(two.second));
+            }
+            const std::int64_t d = distance(x, entries[nearest[i]]);
+            upper[i] = std::sqrt(static_cast<double>(d));
+            error[i] = d * table.counts[i];
             total += static_cast<double>(error[i]);
         }
+        before = entries;
+        first = false;
         return total;
     };
     double total = assign();

@@ -28,6 +28,15 @@ public:
     // The same, faster when guess (a position) is near the answer.
     std::size_t find(Rgb colour, std::size_t guess) const;
 
+    // The nearest entry's position and squared distance, and the squared distance of the next
+    // nearest (the largest int64 when there is one entry).
+    struct Two {
+        std::size_t position = 0;
+        std::int64_t nearest = 0;
+        std::int64_t second = 0;
+    };
+    Two findTwo(Rgb colour) const;
+
 private:
     // Entries in order of r + g + b: two colours whose sums differ by s are at least s^2 / 3
     // apart, which ends the search early.

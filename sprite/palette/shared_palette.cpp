@@ -168,16 +168,23 @@ struct Mapped {
 // palette stays the same for every frame, then makes the mask exact.
 Result<Mapped> mapFrames(const std::vector<Target>& targets, const Layout& layout, bool excluded,
                          bool dither) {
-    const int fixedCount = static_cast<int>(layout.colours.size()) + (excluded ? 1 : 0);
+    // Where pixels are left out, the quantiser's transparent entry stands for the reserved place
+    // (at most 256 entries in all); pixels that are kept and nearer its colour than to what the
+    // quantiser chose take it afterwards, where nothing is dithered.
+    const auto reservedAt = std::find(layout.places.begin(), layout.places.end(), layout.reserved);
+    const bool reservedServes = reservedAt != layout.places.end();
     LiqAttr attr(liq_attr_create());
     if (!attr) {
         return failure(liqReason(LIQ_OUT_OF_MEMORY));
     }
-    liq_set_max_colors(attr.get(), std::max(fixedCount, 2));
     liq_set_speed(attr.get(), kQuantiserSpeed);
     LiqHistogram histogram(liq_histogram_create(attr.get()));
     std::vector<liq_histogram_entry> entries;
-    for (Rgb c : layout.colours) {
+    for (std::size_t i = 0; i < layout.colours.size(); ++i) {
+        if (excluded && layout.places[i] == layout.reserved) {
+            continue;
+        }
+        const Rgb c = layout.colours[i];
         const liq_color colour{c.r, c.g, c.b, 255};
         entries.push_back({colour, 1});
         liq_histogram_add_fixed_color(histogram.get(), colour, kLinearGamma);
@@ -186,6 +193,7 @@ Result<Mapped> mapFrames(const std::vector<Target>& targets, const Layout& layou
         entries.push_back({liq_color{0, 0, 0, 0}, 1});
         liq_histogram_add_fixed_color(histogram.get(), liq_color{0, 0, 0, 0}, kLinearGamma);
     }
+    liq_set_max_colors(attr.get(), std::max(static_cast<int>(entries.size()), 2));
     liq_error error = liq_histogram_add_colors(histogram.get(), attr.get(), entries.data(),
                                                static_cast<int>(entries.size()), kLinearGamma);
     liq_result* raw = nullptr;
@@ -242,6 +250,10 @@ Result<Mapped> mapFrames(const std::vector<Target>& targets, const Layout& layou
                                                 : layout.places[nearest.find(want)];
             } else {
                 out[i] = place[out[i]];
+            }
+            if (excluded && reservedServes && !dither &&
+                distance(want, layout.reservedColour) < distance(want, palette[out[i]])) {
+                out[i] = static_cast<std::uint8_t>(layout.reserved);
             }
             sse += distance(want, palette[out[i]]);
             ++counted;
