@@ -28,7 +28,7 @@ using sprite::palette::RgbaFrame;
 
 constexpr double kTargetGainDb = 0.2;      // average over sequences, normal and additive
 constexpr double kTargetUsPerPixel = 0.5;  // one core, palette included
-constexpr int kRuns = 2;
+constexpr int kRuns = 3;
 
 // Until the project reads PNG itself: libspng straight to 8-bit RGBA.
 bool decodePng(const fs::path& path, RgbaFrame& frame) {

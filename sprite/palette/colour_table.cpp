@@ -9,10 +9,6 @@
 namespace sprite::palette {
 namespace {
 
-int sumOf(Rgb c) {
-    return int{c.r} + c.g + c.b;
-}
-
 std::int64_t distance(Rgb a, Rgb b) {
     const int dr = int{a.r} - b.r, dg = int{a.g} - b.g, db = int{a.b} - b.b;
     return dr * dr + dg * dg + db * db;
@@ -88,37 +84,65 @@ ColourTable ColourTable::of(const std::vector<std::span<const std::uint8_t>>& fr
 }
 
 NearestEntry::NearestEntry(const std::vector<Rgb>& entries) : m_byPosition(entries) {
+    // The principal axis of the entries about their mean, by power iteration.
+    double mean[3] = {};
+    for (Rgb c : entries) {
+        mean[0] += c.r, mean[1] += c.g, mean[2] += c.b;
+    }
+    for (double& m : mean) {
+        m /= static_cast<double>(std::max<std::size_t>(entries.size(), 1));
+    }
+    double cov[3][3] = {};
+    for (Rgb c : entries) {
+        const double d[3] = {c.r - mean[0], c.g - mean[1], c.b - mean[2]};
+        for (int r = 0; r < 3; ++r) {
+            for (int k = 0; k < 3; ++k) {
+                cov[r][k] += d[r] * d[k];
+            }
+        }
+    }
+    double v[3] = {1.0, 1.0, 1.0};
+    for (int round = 0; round < 32; ++round) {
+        double next[3];
+        for (int r = 0; r < 3; ++r) {
+            next[r] = cov[r][0] * v[0] + cov[r][1] * v[1] + cov[r][2] * v[2];
+        }
+        const double length = std::sqrt(next[0] * next[0] + next[1] * next[1] + next[2] * next[2]);
+        if (!(length > 1e-12)) {
+            break;
+        }
+        for (int r = 0; r < 3; ++r) {
+            v[r] = next[r] / length;
+        }
+    }
+    const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    for (int r = 0; r < 3; ++r) {
+        m_axis[r] = v[r] / length;
+    }
+
     std::vector<std::uint32_t> order(entries.size());
     std::iota(order.begin(), order.end(), 0u);
-    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        return sumOf(entries[a]) < sumOf(entries[b]);
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t x, std::uint32_t y) {
+        return keyOf(entries[x]) < keyOf(entries[y]);
     });
     for (std::uint32_t i : order) {
-        m_sums.push_back(sumOf(entries[i]));
+        m_keys.push_back(keyOf(entries[i]));
         m_colours.push_back(entries[i]);
         m_positions.push_back(i);
     }
 }
 
-std::size_t NearestEntry::find(Rgb colour, std::size_t guess) const {
-    const int sum = sumOf(colour);
-    const auto n = static_cast<std::ptrdiff_t>(m_sums.size());
-    std::ptrdiff_t up = std::lower_bound(m_sums.begin(), m_sums.end(), sum) - m_sums.begin();
+// Searches outwards from the colour's place along the axis; bound() is the squared distance an
+// entry must beat. Distances are whole numbers, so an entry whose place alone is more than
+// bound + 1/2 away cannot reach it, with room for rounding.
+template <class Consider, class Bound>
+void searchOutwards(const std::vector<double>& keys, double key, Consider consider, Bound bound) {
+    const auto n = static_cast<std::ptrdiff_t>(keys.size());
+    std::ptrdiff_t up = std::lower_bound(keys.begin(), keys.end(), key) - keys.begin();
     std::ptrdiff_t down = up - 1;
-    // The guess bounds the search from the start; ties still go to the earlier entry.
-    std::uint32_t bestPosition = static_cast<std::uint32_t>(guess);
-    std::int64_t best = distance(colour, m_byPosition[guess]);
-    auto consider = [&](std::ptrdiff_t i) {
-        const std::int64_t d = distance(colour, m_colours[static_cast<std::size_t>(i)]);
-        const std::uint32_t position = m_positions[static_cast<std::size_t>(i)];
-        if (d < best || (d == best && position < bestPosition)) {
-            best = d;
-            bestPosition = position;
-        }
-    };
     auto beyond = [&](std::ptrdiff_t i) {
-        const std::int64_t ds = m_sums[static_cast<std::size_t>(i)] - sum;
-        return ds * ds > 3 * best;
+        const double dk = keys[static_cast<std::size_t>(i)] - key;
+        return dk * dk > bound() + 0.5;
     };
     while (up < n || down >= 0) {
         if (up < n) {
@@ -136,56 +160,50 @@ std::size_t NearestEntry::find(Rgb colour, std::size_t guess) const {
             }
         }
     }
+}
+
+std::size_t NearestEntry::find(Rgb colour, std::size_t guess) const {
+    // The guess bounds the search from the start; ties still go to the earlier entry.
+    std::uint32_t bestPosition = static_cast<std::uint32_t>(guess);
+    std::int64_t best = distance(colour, m_byPosition[guess]);
+    searchOutwards(
+        m_keys, keyOf(colour),
+        [&](std::ptrdiff_t i) {
+            const std::int64_t d = distance(colour, m_colours[static_cast<std::size_t>(i)]);
+            const std::uint32_t position = m_positions[static_cast<std::size_t>(i)];
+            if (d < best || (d == best && position < bestPosition)) {
+                best = d;
+                bestPosition = position;
+            }
+        },
+        [&] { return static_cast<double>(best); });
     return bestPosition;
 }
 
 NearestEntry::Two NearestEntry::findTwo(Rgb colour) const {
-    const int sum = sumOf(colour);
-    const auto n = static_cast<std::ptrdiff_t>(m_sums.size());
-    std::ptrdiff_t up = std::lower_bound(m_sums.begin(), m_sums.end(), sum) - m_sums.begin();
-    std::ptrdiff_t down = up - 1;
-    Two two{0, std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::max()};
-    auto consider = [&](std::ptrdiff_t i) {
-        const std::int64_t d = distance(colour, m_colours[static_cast<std::size_t>(i)]);
-        const std::uint32_t position = m_positions[static_cast<std::size_t>(i)];
-        if (d < two.nearest || (d == two.nearest && position < two.position)) {
-            two.second = two.nearest;
-            two.nearest = d;
-            two.position = position;
-        } else if (d < two.second) {
-            two.second = d;
-        }
-    };
-    auto beyond = [&](std::ptrdiff_t i) {
-        if (two.second == std::numeric_limits<std::int64_t>::max()) {
-            return false;
-        }
-        const std::int64_t ds = m_sums[static_cast<std::size_t>(i)] - sum;
-        return ds * ds > 3 * two.second;
-    };
-    while (up < n || down >= 0) {
-        if (up < n) {
-            if (beyond(up)) {
-                up = n;
-            } else {
-                consider(up++);
+    constexpr std::int64_t kNone = std::numeric_limits<std::int64_t>::max();
+    Two two{0, kNone, kNone};
+    searchOutwards(
+        m_keys, keyOf(colour),
+        [&](std::ptrdiff_t i) {
+            const std::int64_t d = distance(colour, m_colours[static_cast<std::size_t>(i)]);
+            const std::uint32_t position = m_positions[static_cast<std::size_t>(i)];
+            if (d < two.nearest || (d == two.nearest && position < two.position)) {
+                two.second = two.nearest;
+                two.nearest = d;
+                two.position = position;
+            } else if (d < two.second) {
+                two.second = d;
             }
-        }
-        if (down >= 0) {
-            if (beyond(down)) {
-                down = -1;
-            } else {
-                consider(down--);
-            }
-        }
-    }
+        },
+        [&] { return two.second == kNone ? 1e300 : static_cast<double>(two.second); });
     return two;
 }
 
 std::vector<Rgb> refineColours(const ColourTable& table, std::vector<Rgb> entries,
                                std::size_t movable) {
     constexpr int kRounds = 12;
-    constexpr double kLastGain = 3e-4;
+    constexpr double kLastGain = 1e-3;
     const std::size_t colours = table.colours.size();
     if (entries.empty() || colours == 0) {
         return entries;
@@ -277,7 +295,7 @@ std::vector<Rgb> refineColours(const ColourTable& table, std::vector<Rgb> entrie
             break;
         }
         const double next = assign();
-        // Later rounds gain less and less; a round that gains under 0.03 % is the last.
+        // Later rounds gain less and less; a round that gains under 0.1 % is the last.
         const bool small = next > total * (1.0 - kLastGain);
         total = next;
         if (small) {

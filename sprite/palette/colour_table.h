@@ -38,9 +38,12 @@ public:
     Two findTwo(Rgb colour) const;
 
 private:
-    // Entries in order of r + g + b: two colours whose sums differ by s are at least s^2 / 3
-    // apart, which ends the search early.
-    std::vector<int> m_sums;
+    double keyOf(Rgb c) const { return m_axis[0] * c.r + m_axis[1] * c.g + m_axis[2] * c.b; }
+
+    // Entries in order of their place along the axis of their widest spread (a unit vector):
+    // two colours whose places differ by k are at least k^2 apart, which ends the search early.
+    double m_axis[3] = {};
+    std::vector<double> m_keys;
     std::vector<Rgb> m_colours;
     std::vector<std::uint32_t> m_positions;
     std::vector<Rgb> m_byPosition;
