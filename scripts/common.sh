@@ -11,6 +11,7 @@ PACKAGES=(
   fonts-liberation2 fontconfig
   libpng-dev libspng-dev libgif-dev
   python3
+  libimagequant-dev
   desktop-file-utils shared-mime-info xdg-utils libfile-mimeinfo-perl dpkg-dev file man-db
   libglib2.0-bin appstream librsvg2-bin lintian
 )
