@@ -79,8 +79,7 @@ Result<TruecolourBitmap> read(Source& source, std::int32_t maxSide) {
     }
     const std::uint32_t infoSize = loadU32(head.data() + kInfoSizeField);
     if (!knownSize(infoSize)) {
-        return failure(source,
-                       "unknown bitmap header (" + std::to_string(infoSize) + " bytes)");
+        return failure(source, "unknown bitmap header (" + std::to_string(infoSize) + " bytes)");
     }
     if (source.append(head, infoSize - 4) < infoSize - 4) {
         return readFailure("file too short for a bitmap's headers");
@@ -91,7 +90,8 @@ Result<TruecolourBitmap> read(Source& source, std::int32_t maxSide) {
     const std::uint16_t depth = loadU16(head.data() + kBitsPerPixelField);
     const std::uint32_t compression = loadU32(head.data() + 30);
     if (depth != 16 && depth != 24 && depth != 32) {
-        return failure(source, std::to_string(depth) + " bits a pixel: only 8, 16, 24 and 32 are read");
+        return failure(source,
+                       std::to_string(depth) + " bits a pixel: only 8, 16, 24 and 32 are read");
     }
     const bool fields =
         compression == kCompressionBitFields || compression == kCompressionAlphaBitFields;
@@ -114,8 +114,7 @@ Result<TruecolourBitmap> read(Source& source, std::int32_t maxSide) {
     if (fields) {
         // A 40-byte header is followed by its masks: three, or four with alpha.
         const std::size_t masks = compression == kCompressionAlphaBitFields ? 4 : 3;
-        if (infoSize == kBitmapInfoHeaderSize &&
-            source.append(head, 4 * masks) < 4 * masks) {
+        if (infoSize == kBitmapInfoHeaderSize && source.append(head, 4 * masks) < 4 * masks) {
             return readFailure("file too short for its colour masks");
         }
         const std::uint8_t* m = head.data() + kBitmapFileHeaderSize + kBitmapInfoHeaderSize;
@@ -215,8 +214,7 @@ Result<TruecolourBitmap> readTruecolourBitmap(InputFile& in, std::int32_t maxSid
 }
 
 Result<TruecolourBitmap> readTruecolourBitmapBytes(std::span<const std::uint8_t> bytes,
-                                                   const std::string& name,
-                                                   std::int32_t maxSide) {
+                                                   const std::string& name, std::int32_t maxSide) {
     Source source;
     source.name = name;
     std::size_t position = 0;

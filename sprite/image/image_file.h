@@ -18,7 +18,7 @@ namespace sprite::image {
 
 enum class FileKind {
     unknown,
-    bitmap8,           // 8 bits a pixel or fewer: the reader of sprite/bmp/bitmap.h, with its checks
+    bitmap8,  // 8 bits a pixel or fewer: the reader of sprite/bmp/bitmap.h, with its checks
     bitmapTruecolour,  // 16, 24 or 32 bits a pixel
     png,
     gif,

@@ -56,9 +56,8 @@ std::vector<std::uint8_t> padCells(const std::vector<std::uint8_t>& cells, std::
     }
     for (std::size_t y = 0; y < static_cast<std::size_t>(height); ++y) {
         const auto from = cells.begin() + static_cast<std::ptrdiff_t>(y * w * size);
-        const std::size_t to = ((y + static_cast<std::size_t>(top)) * pw +
-                                static_cast<std::size_t>(left)) *
-                               size;
+        const std::size_t to =
+            ((y + static_cast<std::size_t>(top)) * pw + static_cast<std::size_t>(left)) * size;
         std::copy(from, from + static_cast<std::ptrdiff_t>(w * size),
                   out.begin() + static_cast<std::ptrdiff_t>(to));
     }
@@ -150,8 +149,8 @@ Result<OnePalette> mapToOnePalette(std::vector<Picture> pictures,
         const std::int32_t top = (frame.height - picture.height) / 2;
         centreOrigin(frame, picture.width, picture.height, left, top);
         if (frame.width != picture.width || frame.height != picture.height) {
-            rgba = padCells(rgba, picture.width, picture.height, frame.width, frame.height,
-                            kClear, left, top);
+            rgba = padCells(rgba, picture.width, picture.height, frame.width, frame.height, kClear,
+                            left, top);
         }
         frames.push_back({frame.width, frame.height, std::move(rgba)});
     }

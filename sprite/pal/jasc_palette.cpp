@@ -64,7 +64,8 @@ Result<JascPalette> readJascPaletteText(std::string_view text, const std::string
     JascPalette out;
     out.count = numberOf(trimmed(line), kMaxColours);
     if (out.count <= 0) {
-        return fail(3, "'" + std::string(trimmed(line)) + "' is not a number of colours (1 to 256)");
+        return fail(3,
+                    "'" + std::string(trimmed(line)) + "' is not a number of colours (1 to 256)");
     }
     int read = 0;
     for (int lineNumber = 4; read < out.count && nextLine(text, line); ++lineNumber) {
@@ -91,7 +92,8 @@ Result<JascPalette> readJascPaletteText(std::string_view text, const std::string
         }
         // Some programs add a fourth value (alpha or a flag); it is not a colour.
         for (int c = 0; c < 3; ++c) {
-            out.rgb[static_cast<std::size_t>(3 * read + c)] = static_cast<std::uint8_t>(channels[c]);
+            out.rgb[static_cast<std::size_t>(3 * read + c)] =
+                static_cast<std::uint8_t>(channels[c]);
         }
         ++read;
     }

@@ -20,7 +20,7 @@ inline constexpr std::size_t kMaxFileSize = 64 * 1024;
 
 struct JascPalette {
     std::array<std::uint8_t, 3 * kMaxColours> rgb{};  // red, green, blue; black past count
-    int count = 0;                                     // 1 to 256
+    int count = 0;                                    // 1 to 256
 };
 
 // Reads a JASC palette from its start, once, at most kMaxFileSize bytes. Lines end in CR LF or

@@ -119,8 +119,7 @@ private:
         m_refusals.push_back(path + ": " + reason);
     }
 
-    void readImage(const std::string& path, sprite::InputFile& in,
-                   sprite::image::FileKind kind) {
+    void readImage(const std::string& path, sprite::InputFile& in, sprite::image::FileKind kind) {
         m_anyTruecolour = true;
         sprite::Result<std::vector<Picture>> read =
             sprite::image::readPictures(in, kind, compiler::kMaxSide);
@@ -345,9 +344,9 @@ int compileImages(const Args& inputs, sprite::TransparencyMode mode, const std::
     std::vector<std::string>& refusals = run.refusals();
     if (!run.anyTruecolour() && !options.autoPalette && !options.paletteFile) {
         for (const std::string& path : run.otherPalettes()) {
-            refusals.push_back(path + ": " +
-                               std::string(compiler::reasonText(
-                                   compiler::BitmapReason::differentPalette)));
+            refusals.push_back(
+                path + ": " +
+                std::string(compiler::reasonText(compiler::BitmapReason::differentPalette)));
         }
     }
     const bool paletteRefused = refusals.size() > 0 && !run.otherPalettes().empty() &&
@@ -380,8 +379,8 @@ int compileImages(const Args& inputs, sprite::TransparencyMode mode, const std::
     }
 
     const std::size_t frames = run.pictures().size();
-    sprite::Result<sprite::image::OnePalette> mapped = sprite::image::mapToOnePalette(
-        std::move(run.pictures()), {options.palette, options.pad});
+    sprite::Result<sprite::image::OnePalette> mapped =
+        sprite::image::mapToOnePalette(std::move(run.pictures()), {options.palette, options.pad});
     if (!mapped) {
         io.err << output << ": " << mapped.error().reason << '\n';
         return kExitFailed;

@@ -24,8 +24,7 @@ struct ImageOptions {
 // Reads one of compile's image options at args[i] (--pad, --palette, --background, --threshold,
 // --key, --colour, --dither), with its value as the next argument or after '=', moving i past the
 // value. None when args[i] is none of them; otherwise "" when read, or what is wrong with it.
-std::optional<std::string> readImageOption(const Args& args, std::size_t& i,
-                                           ImageOptions& options);
+std::optional<std::string> readImageOption(const Args& args, std::size_t& i, ImageOptions& options);
 
 // Compiles the inputs, in order, into one sprite at output: 8-bit bitmaps that share one palette
 // index for index, as the game's compiler does; everything else through one palette made for all
