@@ -159,8 +159,8 @@ TEST_F(SpritetoolImages, EightBitInputsOfOnePaletteKeepTheGameCompilersBytes) {
     const std::string b = put("b.bmp", bitmap(topDown));
     const std::string c = put("c.bmp", bitmap(fewColours));
     const std::string reference = dir.file("reference.spr");
-    ASSERT_TRUE(compiler::compileSprite({a, b, c, a}, sprite::TransparencyMode::alphatest,
-                                        reference));
+    ASSERT_TRUE(
+        compiler::compileSprite({a, b, c, a}, sprite::TransparencyMode::alphatest, reference));
     const Bytes expected = readBytes(reference);
 
     // The same frames as an indexed PNG of the same 256 colours.
@@ -175,7 +175,8 @@ TEST_F(SpritetoolImages, EightBitInputsOfOnePaletteKeepTheGameCompilersBytes) {
         {"bitmaps", {"--mode", "alphatest", "-o", output, a, b, c, a}},
         {"an indexed PNG", {"--mode", "alphatest", "-o", output, png, b, c, a}},
         {"--palette auto", {"--mode", "alphatest", "--palette", "auto", "-o", output, a, b, c, a}},
-        {"--palette of the same colours", {"--mode=alphatest", "--palette=" + a, "-o", output, a, b, c, png}},
+        {"--palette of the same colours",
+         {"--mode=alphatest", "--palette=" + a, "-o", output, a, b, c, png}},
     };
     for (const auto& test : cases) {
         std::filesystem::remove(output);
@@ -196,8 +197,7 @@ TEST_F(SpritetoolImages, TruecolourInputsShareOneNewPalette) {
     const std::string bmp32 = put("q32.bmp", truecolourBitmap(16, 8, 32, quarters));
     const std::string masked = put("q32a.bmp", truecolourBitmap(16, 8, 32, quarters, true));
     const std::string eight = put("e.bmp", bitmap(8, 8));
-    const Outcome r =
-        compile({"--mode", "normal", "-o", output, png, bmp24, bmp32, masked, eight});
+    const Outcome r = compile({"--mode", "normal", "-o", output, png, bmp24, bmp32, masked, eight});
     ASSERT_EQ(r.status, spritetool::kExitOk) << r.err;
     EXPECT_EQ(r.out, output + ": 5 frames, normal, new palette: lossless\n") << r.out;
     const ParsedSprite s = compiled();
@@ -229,10 +229,10 @@ TEST_F(SpritetoolImages, EachModesRulesHoldOnTheCompiledSprite) {
     // alphatest: the mask is exact, entry 255 is the key.
     for (const auto& [threshold, key] :
          {std::pair{128, Rgba{0, 0, 255}}, std::pair{200, Rgba{1, 2, 3}}}) {
-        const std::string keyText = std::to_string(key.r) + "," + std::to_string(key.g) + "," +
-                                    std::to_string(key.b);
-        ASSERT_EQ(compile({"--mode", "alphatest", "--threshold", std::to_string(threshold),
-                           "--key", keyText, "-o", output, png})
+        const std::string keyText =
+            std::to_string(key.r) + "," + std::to_string(key.g) + "," + std::to_string(key.b);
+        ASSERT_EQ(compile({"--mode", "alphatest", "--threshold", std::to_string(threshold), "--key",
+                           keyText, "-o", output, png})
                       .status,
                   spritetool::kExitOk);
         const ParsedSprite s = compiled();
@@ -276,7 +276,8 @@ TEST_F(SpritetoolImages, EachModesRulesHoldOnTheCompiledSprite) {
                   (Bytes{std::uint8_t(i), std::uint8_t(i), std::uint8_t(i)}));
     }
     EXPECT_EQ(Bytes(s.palette.end() - 3, s.palette.end()), (Bytes{255, 128, 0}));
-    each([&](int x, int y, const Rgba& p) { EXPECT_EQ(shown(s, 0, x, y).a, p.a) << x << "," << y; });
+    each(
+        [&](int x, int y, const Rgba& p) { EXPECT_EQ(shown(s, 0, x, y).a, p.a) << x << "," << y; });
     // The frames' colours vary far more than one colour can stand for.
     EXPECT_TRUE(contains(r.err, output + ": warning: one colour")) << r.err;
 }
@@ -418,8 +419,10 @@ TEST_F(SpritetoolImages, RefusalsSayWhy) {
         {{"-o", output, damagedGif}, {damagedGif + ": "}},
         {{"-o", output, a, b},
          {b + ": doesn't share the same palette... not loading.", "--palette auto"}},
-        {{"--palette", truecolour, "-o", output, a}, {truecolour + ": a truecolour PNG has no palette"}},
-        {{"--palette", dir.file("none.pal"), "-o", output, a}, {dir.file("none.pal") + ": cannot open"}},
+        {{"--palette", truecolour, "-o", output, a},
+         {truecolour + ": a truecolour PNG has no palette"}},
+        {{"--palette", dir.file("none.pal"), "-o", output, a},
+         {dir.file("none.pal") + ": cannot open"}},
         {{"--palette", a, "-o", output, cutShort, a}, {cutShort + ": "}},
     };
     for (const auto& test : cases) {
@@ -440,9 +443,12 @@ TEST_F(SpritetoolImages, RefusalsSayWhy) {
 TEST_F(SpritetoolImages, OptionValuesOutOfRangeAreBadUsage) {
     const std::string png = put("p.png", rgbaPng(8, 8, quarters));
     const spritetool::Args cases[] = {
-        {"--threshold", "0", "-o", output, png},  {"--threshold=256", "-o", output, png},
-        {"--key", "1,2", "-o", output, png},      {"--colour", "256,0,0", "-o", output, png},
-        {"--background", "a,b,c", "-o", output, png}, {"-o", output, png, "--palette"},
+        {"--threshold", "0", "-o", output, png},
+        {"--threshold=256", "-o", output, png},
+        {"--key", "1,2", "-o", output, png},
+        {"--colour", "256,0,0", "-o", output, png},
+        {"--background", "a,b,c", "-o", output, png},
+        {"-o", output, png, "--palette"},
         {"--palette=", "-o", output, png},
     };
     for (const spritetool::Args& args : cases) {
