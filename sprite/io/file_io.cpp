@@ -315,9 +315,8 @@ std::uint16_t namespaceTag() {
 std::string temporaryName() {
     static std::atomic<std::uint32_t> counter{0};
     char name[48];
-    std::snprintf(name, sizeof name, ".sprite-%08x%04x%08x.tmp",
-                  static_cast<unsigned>(::getpid()), static_cast<unsigned>(namespaceTag()),
-                  static_cast<unsigned>(++counter));
+    std::snprintf(name, sizeof name, ".sprite-%08x%04x%08x.tmp", static_cast<unsigned>(::getpid()),
+                  static_cast<unsigned>(namespaceTag()), static_cast<unsigned>(++counter));
     return name;
 }
 

@@ -142,7 +142,7 @@ private:
     std::string m_tempPath;      // empty when writing directly
     int m_descriptor = -1;
     CleanupSlot* m_cleanupSlot = nullptr;  // in the table the signal handler reads
-    std::vector<std::uint8_t> m_buffer;  // small writes, gathered into large ones
+    std::vector<std::uint8_t> m_buffer;    // small writes, gathered into large ones
     Status m_status;
     bool m_written = false;   // finishWriting() done: no descriptor, no more bytes
     bool m_finished = false;  // committed or discarded

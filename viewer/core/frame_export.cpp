@@ -246,7 +246,8 @@ std::string scriptText(const LoadedSprite& sprite, const std::string& base) {
 }
 
 ExportReport writeSequence(const LoadedSprite& sprite, const std::string& base, bool withScript,
-                           const std::string& sourcePath, const FailureSink& onFailure) {
+                           const std::string& sourcePath, const FailureSink& onFailure,
+                           const ProgressSink& onProgress) {
     ExportReport report;
     auto fail = [&](const sprite::Error& error) {
         ++report.failed;
@@ -303,6 +304,9 @@ ExportReport writeSequence(const LoadedSprite& sprite, const std::string& base, 
         }
         const std::string path = frameBitmapName(base, number);
         note(writeBitmapWith(buffer, path, frame.pixels, frame.width, frame.height, table));
+        if (onProgress) {
+            onProgress(static_cast<std::size_t>(number), sprite.frames.size());
+        }
     }
     if (emptyFrom != 0) {
         fail(emptyFramesFailure(base, emptyFrom, number));

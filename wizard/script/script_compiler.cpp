@@ -552,7 +552,9 @@ sprite::Status writeScriptSprites(const std::vector<ScriptSprite>& sprites) {
     for (const ScriptSprite& s : sprites) {
         files.push_back(std::make_unique<sprite::AtomicFile>(s.outputPath));
         files.back()->write(s.bytes);
-        if (!files.back()->ok()) {
+        // A written output waits without a descriptor, so any number of sprites fit the
+        // open-file limit.
+        if (!files.back()->finishWriting()) {
             return files.back()->commit();
         }
     }
