@@ -1,12 +1,14 @@
-#include <cerrno>
+#include <unistd.h>
+
 #include <csignal>
-#include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <new>
+#include <ostream>
 #include <string>
 
 #include "commands.h"
+#include "output_buffer.h"
 #include "sprite/io/file_io.h"
 
 namespace {
@@ -51,7 +53,9 @@ int main(int argc, char** argv) {
     // run takes its temporary files with it.
     std::signal(SIGXFSZ, SIG_IGN);
     sprite::removeTemporaryFilesOnSignals();
-    Streams io{std::cout, std::cerr};
+    DescriptorBuffer outBuffer(STDOUT_FILENO);
+    std::ostream out(&outBuffer);
+    Streams io{out, std::cerr};
     if (argc < 2) {
         return usageError(io, "no command given");
     }
@@ -60,17 +64,14 @@ int main(int argc, char** argv) {
         status = runCommand(argv[1], Args(argv + 2, argv + argc), io);
     } catch (const std::bad_alloc&) {
         // Unwinding has removed the temporary files of the outputs being written.
-        std::cout.flush();
+        out.flush();
         std::cerr << "spritetool: not enough memory\n";
         status = kExitFailed;
     }
     // What went to standard output must have arrived: a full disk or a closed pipe is a failure.
-    std::cout.flush();
-    errno = 0;
-    if (!std::cout || std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        const int code = errno;
-        std::cerr << "spritetool: standard output: cannot write"
-                  << (code != 0 ? std::string(": ") + std::strerror(code) : std::string()) << "\n";
+    out.flush();
+    if (const int code = outBuffer.error(); code != 0) {
+        std::cerr << "spritetool: standard output: cannot write: " << std::strerror(code) << "\n";
         return status == kExitOk ? kExitFailed : status;
     }
     return status;
