@@ -29,9 +29,10 @@ field() {
 [ "$(field Package)" = sprite-tools ] || fail "Package is '$(field Package)'"
 [ "$(field Version)" = "$version-1" ] || fail "Version is '$(field Version)'"
 [[ "$(field Maintainer)" =~ ^[^\<]+\ \<[^@]+@[^\>]+\>$ ]] || fail "Maintainer is '$(field Maintainer)'"
-# Found by dpkg-shlibdeps from the programs themselves, not written by hand.
+# Found by dpkg-shlibdeps from the programs themselves, not written by hand. spritetool is linked
+# statically (libpng with it), for its start-up time, so only the windowed programs bring theirs.
 depends=$(field Depends)
-for library in libc6 libpng16-16 libqt6widgets6; do
+for library in libc6 libqt6widgets6; do
     [[ "$depends" == *"$library "* ]] || fail "Depends lacks $library: $depends"
 done
 
