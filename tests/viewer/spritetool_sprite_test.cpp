@@ -194,7 +194,8 @@ TEST(SpritetoolExport, ExitCodes) {
         run(spritetool::runExport, {path, "-o", dir.file("none/fire"), "--qc"});
     EXPECT_EQ(unwritable.status, spritetool::kExitFailed);
     // One line for the missing folder, not one per file.
-    EXPECT_EQ(unwritable.err, "spritetool: " + dir.file("none/") + ": no such folder; nothing written\n");
+    EXPECT_EQ(unwritable.err,
+              "spritetool: " + dir.file("none/") + ": no such folder; nothing written\n");
 
     const CommandRun notSprite =
         run(spritetool::runExport, {dir.file("missing.spr"), "-o", dir.file("x")});

@@ -132,8 +132,9 @@ int runExport(const Args& args, Streams io) {
         return usageError(io, "export: a file name is empty");
     }
     if (*chosenPath == "-") {
-        return usageError(io, "export: -o - would need many files on standard output; give a "
-                              "folder (out/) or a base name");
+        return usageError(io,
+                          "export: -o - would need many files on standard output; give a "
+                          "folder (out/) or a base name");
     }
 
     // A path that names a folder ("out/", "..", or "out" when it is one) means "into this

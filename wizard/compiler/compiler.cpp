@@ -36,8 +36,9 @@ public:
     sprite::Result<std::span<std::uint8_t>> next(std::size_t size) {
         // What the tools write, they read: a sprite is read whole, up to a limit.
         if (size > kLargestRecords - m_total) {
-            return failure("too large: the sprite would be more than 1 GiB, the most that can be "
-                           "read back");
+            return failure(
+                "too large: the sprite would be more than 1 GiB, the most that can be "
+                "read back");
         }
         m_total += size;
         if (!m_spill && m_held + size > m_limit) {

@@ -552,8 +552,9 @@ sprite::Status writeScriptSprites(const std::vector<ScriptSprite>& sprites) {
     for (const ScriptSprite& s : sprites) {
         // What the tools write, they read: a sprite is read whole, up to a limit.
         if (s.bytes.size() > sprite::kMaxWholeFileSize) {
-            return sprite::Error{s.outputPath, "too large: the sprite would be more than 1 GiB, "
-                                               "the most that can be read back"};
+            return sprite::Error{s.outputPath,
+                                 "too large: the sprite would be more than 1 GiB, "
+                                 "the most that can be read back"};
         }
     }
     for (const ScriptSprite& s : sprites) {
