@@ -35,7 +35,7 @@ bool checkAll(const Args& files, Streams io, bool reportAccepted) {
     compiler::CheckRun run;
     bool allAccepted = true;
     for (const std::string& path : files) {
-        const compiler::BitmapReason reason = run.checkFile(path);
+        const compiler::BitmapReason reason = run.checkFile(inputPath(path));
         if (reason == compiler::BitmapReason::accepted) {
             if (reportAccepted) {
                 io.out << path << ": " << compiler::reasonText(reason) << '\n';
@@ -66,8 +66,8 @@ int runCompile(const Args& args, Streams io) {
         }
         if (arg == "--") {
             optionsDone = true;
-        } else if (arg == "--help" || arg == "-h") {
-            printUsage(io.out);
+        } else if (isHelp(arg)) {
+            printCommandUsage(io.out, "compile");
             return kExitOk;
         } else if (arg == "--mode" || arg.starts_with("--mode=")) {
             std::string keyword;
@@ -95,7 +95,7 @@ int runCompile(const Args& args, Streams io) {
             if (args[i].empty()) {
                 return usageError(io, "compile: -o needs a file name");
             }
-            output = args[i];
+            output = outputPath(args[i]);
         } else if (const std::optional<std::string> image =
                        readImageOption(args, i, imageOptions)) {
             if (!image->empty()) {
@@ -114,7 +114,14 @@ int runCompile(const Args& args, Streams io) {
     if (std::ranges::find(inputs, std::string()) != inputs.end()) {
         return usageError(io, "compile: an input file name is empty");
     }
-    return compileImages(inputs, mode, *output, std::move(imageOptions), io);
+    Args opened;
+    for (const std::string& input : inputs) {
+        opened.push_back(inputPath(input));
+    }
+    if (imageOptions.paletteFile) {
+        imageOptions.paletteFile = inputPath(*imageOptions.paletteFile);
+    }
+    return compileImages(opened, mode, *output, std::move(imageOptions), io);
 }
 
 int runCheck(const Args& args, Streams io) {
