@@ -94,6 +94,7 @@ public:
     InputRun(const ImageOptions& options) : m_options(options) {}
 
     void read(const std::string& path) {
+        ++m_index;
         sprite::InputFile in(path);
         const sprite::image::FileKind kind =
             in.ok() ? sprite::image::kindOf(in.peek(sprite::image::kKindBytes))
@@ -107,16 +108,26 @@ public:
         }
     }
 
-    // Refusals, in input order.
-    std::vector<std::string>& refusals() { return m_refusals; }
+    // Refusals with the input each is about, counted from 0.
+    std::vector<std::pair<std::size_t, std::string>>& refusals() { return m_refusals; }
     std::vector<Picture>& pictures() { return m_pictures; }
     bool anyTruecolour() const { return m_anyTruecolour; }
     // 8-bit bitmaps whose palette is not the first one's: refused unless a palette is made.
-    const std::vector<std::string>& otherPalettes() const { return m_otherPalettes; }
+    const std::vector<std::pair<std::size_t, std::string>>& otherPalettes() const {
+        return m_otherPalettes;
+    }
+    // Bytes of the frames so far.
+    std::uint64_t frameBytes() const { return m_frameBytes; }
 
 private:
     void refuse(const std::string& path, const std::string& reason) {
-        m_refusals.push_back(path + ": " + reason);
+        m_refusals.emplace_back(m_index - 1, shownPath(path) + ": " + reason);
+    }
+    void keep(Picture picture) {
+        m_frameBytes +=
+            static_cast<std::uint64_t>(picture.width) * static_cast<std::uint64_t>(picture.height) +
+            sprite::kFrameRecordOverhead;
+        m_pictures.push_back(std::move(picture));
     }
 
     void readImage(const std::string& path, sprite::InputFile& in, sprite::image::FileKind kind) {
@@ -124,8 +135,7 @@ private:
         sprite::Result<std::vector<Picture>> read =
             sprite::image::readPictures(in, kind, compiler::kMaxSide);
         if (!read) {
-            // The readers name the file themselves.
-            m_refusals.push_back(read.error().text());
+            refuse(path, read.error().reason);
             return;
         }
         std::vector<Picture>& pictures = read.value();
@@ -137,7 +147,7 @@ private:
             return;
         }
         for (Picture& picture : pictures) {
-            m_pictures.push_back(std::move(picture));
+            keep(std::move(picture));
         }
     }
 
@@ -185,19 +195,20 @@ private:
             return;
         }
         if (*own != *m_reference) {
-            m_otherPalettes.push_back(path);
+            m_otherPalettes.emplace_back(m_index - 1, shownPath(path));
         }
         const std::int32_t height = layout->height < 0 ? -layout->height : layout->height;
-        m_pictures.push_back(
-            sprite::image::indexedPicture(layout->width, height, std::move(indices), *own));
+        keep(sprite::image::indexedPicture(layout->width, height, std::move(indices), *own));
     }
 
     const ImageOptions& m_options;
     compiler::BitmapFile m_file;  // one buffer for every bitmap
     std::optional<compiler::ColourTable> m_reference;
     std::vector<Picture> m_pictures;
-    std::vector<std::string> m_refusals;
-    std::vector<std::string> m_otherPalettes;
+    std::vector<std::pair<std::size_t, std::string>> m_refusals;
+    std::vector<std::pair<std::size_t, std::string>> m_otherPalettes;
+    std::size_t m_index = 0;  // inputs read
+    std::uint64_t m_frameBytes = 0;
     bool m_anyTruecolour = false;
 };
 
@@ -208,7 +219,7 @@ std::string paletteCost(const sprite::image::OnePalette& result, const ImageOpti
     }
     std::string text = result.source == sprite::image::PaletteSource::built
                            ? ", new palette: "
-                           : ", palette of " + *options.paletteFile + ": ";
+                           : ", palette of " + shownPath(*options.paletteFile) + ": ";
     if (std::isinf(result.psnr)) {
         return text + "lossless";
     }
@@ -322,7 +333,7 @@ int compileImages(const Args& inputs, sprite::TransparencyMode mode, const std::
         others.push_back(*options.paletteFile);
     }
     if (const std::optional<std::string> input = sprite::findSameFile(output, others)) {
-        io.err << output << ": is the input " << *input << "; not written\n";
+        io.err << shownPath(output) << ": is the input " << shownPath(*input) << "; not written\n";
         return kExitFailed;
     }
     options.palette.mode = mode;
@@ -330,8 +341,8 @@ int compileImages(const Args& inputs, sprite::TransparencyMode mode, const std::
         sprite::Result<sprite::palette::Palette> given =
             sprite::image::readPaletteFile(*options.paletteFile);
         if (!given) {
-            io.err << given.error().text() << '\n';
-            io.err << "spritetool: " << output << ": not written\n";
+            printError(io, given.error());
+            io.err << "spritetool: " << shownPath(output) << ": not written\n";
             return kExitFailed;
         }
         options.palette.given = given.value();
@@ -341,40 +352,36 @@ int compileImages(const Args& inputs, sprite::TransparencyMode mode, const std::
     for (const std::string& path : inputs) {
         run.read(path);
     }
-    std::vector<std::string>& refusals = run.refusals();
-    if (!run.anyTruecolour() && !options.autoPalette && !options.paletteFile) {
-        for (const std::string& path : run.otherPalettes()) {
-            refusals.push_back(
+    std::vector<std::pair<std::size_t, std::string>>& refusals = run.refusals();
+    const bool paletteRefused = !run.otherPalettes().empty() && !run.anyTruecolour() &&
+                                !options.autoPalette && !options.paletteFile;
+    if (paletteRefused) {
+        for (const auto& [at, path] : run.otherPalettes()) {
+            refusals.emplace_back(
+                at,
                 path + ": " +
-                std::string(compiler::reasonText(compiler::BitmapReason::differentPalette)));
+                    std::string(compiler::reasonText(compiler::BitmapReason::differentPalette)));
         }
     }
-    const bool paletteRefused = refusals.size() > 0 && !run.otherPalettes().empty() &&
-                                !run.anyTruecolour() && !options.autoPalette &&
-                                !options.paletteFile;
     if (!refusals.empty()) {
         // In input order: a refusal of the palette test waits for the other inputs.
-        std::vector<std::pair<std::size_t, std::string>> ordered;
-        for (std::string& line : refusals) {
-            std::size_t at = inputs.size();
-            for (std::size_t k = 0; k < inputs.size(); ++k) {
-                if (line.starts_with(inputs[k] + ": ")) {
-                    at = k;
-                    break;
-                }
-            }
-            ordered.emplace_back(at, std::move(line));
-        }
-        std::stable_sort(ordered.begin(), ordered.end(),
+        std::stable_sort(refusals.begin(), refusals.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (const auto& [at, line] : ordered) {
+        for (const auto& [at, line] : refusals) {
             io.err << line << '\n';
         }
         if (paletteRefused) {
             io.err << "spritetool: --palette auto makes one palette for bitmaps of different "
                       "palettes\n";
         }
-        io.err << "spritetool: " << output << ": not written\n";
+        io.err << "spritetool: " << shownPath(output) << ": not written\n";
+        return kExitFailed;
+    }
+    // What the tools write, they read: a sprite is read whole, up to a limit.
+    if (run.frameBytes() > sprite::kMaxWholeFileSize - sprite::kFirstFrameOffset) {
+        io.err << "spritetool: " << shownPath(output)
+               << ": too large: the sprite would be more than 1 GiB, the most that can be read "
+                  "back\n";
         return kExitFailed;
     }
 
@@ -382,21 +389,22 @@ int compileImages(const Args& inputs, sprite::TransparencyMode mode, const std::
     sprite::Result<sprite::image::OnePalette> mapped =
         sprite::image::mapToOnePalette(std::move(run.pictures()), {options.palette, options.pad});
     if (!mapped) {
-        io.err << output << ": " << mapped.error().reason << '\n';
+        printError(io, {output, mapped.error().reason});
         return kExitFailed;
     }
     for (const std::string& warning : mapped.value().warnings) {
-        io.err << output << ": warning: " << warning << '\n';
+        io.err << shownPath(output) << ": warning: " << warning << '\n';
     }
     if (const sprite::Status written = writeSprite(output, mode, mapped.value()); !written) {
-        io.err << written.error().text() << '\n';
+        io.err << sprite::Error{shownPath(written.error().path), written.error().reason}.text()
+               << '\n';
         return kExitFailed;
     }
     // The summary must not run into the sprite when the sprite itself goes to standard output.
     const std::optional<sprite::FileIdentity> identity = sprite::fileIdentity(output);
     std::ostream& summary =
         identity && identity == sprite::fileIdentity(STDOUT_FILENO) ? io.err : io.out;
-    summary << output << ": " << frames << (frames == 1 ? " frame" : " frames") << ", "
+    summary << shownPath(output) << ": " << frames << (frames == 1 ? " frame" : " frames") << ", "
             << *sprite::transparencyModeName(static_cast<std::int32_t>(mode))
             << paletteCost(mapped.value(), options) << '\n';
     return kExitOk;

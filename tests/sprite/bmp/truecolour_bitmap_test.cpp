@@ -1,12 +1,13 @@
 // 16-, 24- and 32-bit bitmaps read to RGBA: each depth and mask form, row order, and the files
 // refused with their reasons.
+#include "sprite/bmp/truecolour_bitmap.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "sprite/bmp/truecolour_bitmap.h"
 #include "sprite/io/byte_io.h"
 
 namespace {
@@ -61,8 +62,16 @@ TEST(TruecolourBitmap, EachDepthAndMaskForm) {
         bool alpha;
     } cases[] = {
         {"24-bit bottom-up, rows padded to 4 bytes",
-         {3, 2, 24, 40, 0, {}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0, 10, 11, 12, 13, 14, 15, 16, 17, 18, 0, 0, 0}, std::nullopt},
-         {12, 11, 10, 255, 15, 14, 13, 255, 18, 17, 16, 255, 3, 2, 1, 255, 6, 5, 4, 255, 9, 8, 7, 255},
+         {3,
+          2,
+          24,
+          40,
+          0,
+          {},
+          {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0, 10, 11, 12, 13, 14, 15, 16, 17, 18, 0, 0, 0},
+          std::nullopt},
+         {12, 11, 10, 255, 15, 14, 13, 255, 18, 17, 16, 255,
+          3,  2,  1,  255, 6,  5,  4,  255, 9,  8,  7,  255},
          false},
         {"32-bit top-down with alpha bytes",
          {1, -2, 32, 40, 0, {}, {1, 2, 3, 128, 4, 5, 6, 0}, std::nullopt},

@@ -1,9 +1,9 @@
 // JASC palettes: what programs write reads back, and damaged files name the line.
+#include "sprite/pal/jasc_palette.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "sprite/pal/jasc_palette.h"
 
 namespace {
 
@@ -22,8 +22,7 @@ TEST(JascPalette, WrittenTextReadsBack) {
 
 TEST(JascPalette, FormsProgramsWrite) {
     // LF line ends, tabs, a fourth value, blank lines and fewer than 256 colours.
-    const auto read =
-        readJascPaletteText("JASC-PAL\n0100\n2\n\n1\t2  3 0\n255 0 9\n", "a.pal");
+    const auto read = readJascPaletteText("JASC-PAL\n0100\n2\n\n1\t2  3 0\n255 0 9\n", "a.pal");
     ASSERT_TRUE(read) << read.error().text();
     EXPECT_EQ(read.value().count, 2);
     EXPECT_EQ(read.value().rgb[0], 1);
@@ -49,8 +48,7 @@ TEST(JascPalette, DamagedFilesNameTheLine) {
         const auto read = readJascPaletteText(test.text, "a.pal");
         ASSERT_FALSE(read) << test.text;
         EXPECT_EQ(read.error().path, "a.pal");
-        EXPECT_NE(read.error().reason.find(test.reason), std::string::npos)
-            << read.error().reason;
+        EXPECT_NE(read.error().reason.find(test.reason), std::string::npos) << read.error().reason;
     }
 }
 

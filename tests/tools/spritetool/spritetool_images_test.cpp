@@ -227,8 +227,10 @@ TEST_F(SpritetoolImages, EachModesRulesHoldOnTheCompiledSprite) {
     };
 
     // alphatest: the mask is exact, entry 255 is the key.
-    for (const auto& [threshold, key] :
+    for (const auto& thresholdAndKey :
          {std::pair{128, Rgba{0, 0, 255}}, std::pair{200, Rgba{1, 2, 3}}}) {
+        const int threshold = thresholdAndKey.first;
+        const Rgba key = thresholdAndKey.second;
         const std::string keyText =
             std::to_string(key.r) + "," + std::to_string(key.g) + "," + std::to_string(key.b);
         ASSERT_EQ(compile({"--mode", "alphatest", "--threshold", std::to_string(threshold), "--key",
