@@ -35,6 +35,8 @@ depends=$(field Depends)
 for library in libc6 libpng16-16 libqt6widgets6; do
     [[ "$depends" == *"$library "* ]] || fail "Depends lacks $library: $depends"
 done
+# Opened at run time, so named by hand.
+[[ "$depends" == *"libimagequant0 "* ]] || fail "Depends lacks libimagequant0: $depends"
 
 # Both programs run natively on a Wayland desktop when its Qt platform plugin is there.
 [[ ", $(field Recommends), " == *", qt6-wayland, "* ]] || fail "Recommends is '$(field Recommends)'"
