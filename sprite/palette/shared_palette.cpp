@@ -28,13 +28,26 @@ constexpr double kLinearGamma = 0.5499;
 // libimagequant is opened when the first palette is built, not when the program starts:
 // spritetool starts for every command a file manager or a build runs, and the library with its
 // OpenMP runtime would cost a third of that start. Its functions, looked up once.
-#define SPRITE_LIQ_FUNCTIONS(X)                                                               \
-    X(attr_create)                                                                            \
-    X(attr_destroy) X(get_palette) X(histogram_add_colors) X(histogram_add_fixed_color)       \
-        X(histogram_add_image) X(histogram_create) X(histogram_destroy) X(histogram_quantize) \
-            X(image_create_rgba) X(image_destroy) X(result_destroy) X(set_dithering_level)    \
-                X(set_last_index_transparent) X(set_max_colors) X(set_speed)                  \
-                    X(write_remapped_image)
+// clang-format off
+#define SPRITE_LIQ_FUNCTIONS(X) \
+    X(attr_create) \
+    X(attr_destroy) \
+    X(get_palette) \
+    X(histogram_add_colors) \
+    X(histogram_add_fixed_color) \
+    X(histogram_add_image) \
+    X(histogram_create) \
+    X(histogram_destroy) \
+    X(histogram_quantize) \
+    X(image_create_rgba) \
+    X(image_destroy) \
+    X(result_destroy) \
+    X(set_dithering_level) \
+    X(set_last_index_transparent) \
+    X(set_max_colors) \
+    X(set_speed) \
+    X(write_remapped_image)
+// clang-format on
 
 struct Quantiser {
     void* library = nullptr;
