@@ -131,7 +131,6 @@ private:
     }
 
     void readImage(const std::string& path, sprite::InputFile& in, sprite::image::FileKind kind) {
-        m_anyTruecolour = true;
         sprite::Result<std::vector<Picture>> read =
             sprite::image::readPictures(in, kind, compiler::kMaxSide);
         if (!read) {
@@ -146,9 +145,28 @@ private:
                              ": sides must be multiples of 8 (--pad pads them)");
             return;
         }
+        // An indexed PNG of 256 colours is an 8-bit input like a bitmap, held to the first one's
+        // palette; anything else needs a palette made for it.
+        if (first.indexed()) {
+            samePalette(path, *first.palette);
+        } else {
+            m_anyTruecolour = true;
+        }
         for (Picture& picture : pictures) {
             keep(std::move(picture));
         }
+    }
+
+    // Notes an 8-bit input whose colours are not the first 8-bit input's.
+    bool samePalette(const std::string& path, const sprite::palette::Palette& colours) {
+        if (!m_firstColours) {
+            m_firstColours = colours;
+        }
+        if (colours == *m_firstColours) {
+            return true;
+        }
+        m_otherPalettes.emplace_back(m_index - 1, shownPath(path));
+        return false;
     }
 
     // The wizard's checks in their order, but for the multiple-of-8 test when padding and the
@@ -194,16 +212,20 @@ private:
             refuse(path, bitmapRefusal(reason, m_file.error()));
             return;
         }
-        if (*own != *m_reference) {
+        const std::int32_t height = layout->height < 0 ? -layout->height : layout->height;
+        Picture picture =
+            sprite::image::indexedPicture(layout->width, height, std::move(indices), *own);
+        // Bitmaps are held to the first one's table byte for byte, as the wizard holds them.
+        if (samePalette(path, *picture.palette) && *own != *m_reference) {
             m_otherPalettes.emplace_back(m_index - 1, shownPath(path));
         }
-        const std::int32_t height = layout->height < 0 ? -layout->height : layout->height;
-        keep(sprite::image::indexedPicture(layout->width, height, std::move(indices), *own));
+        keep(std::move(picture));
     }
 
     const ImageOptions& m_options;
-    compiler::BitmapFile m_file;  // one buffer for every bitmap
-    std::optional<compiler::ColourTable> m_reference;
+    compiler::BitmapFile m_file;                             // one buffer for every bitmap
+    std::optional<compiler::ColourTable> m_reference;        // the first bitmap's table
+    std::optional<sprite::palette::Palette> m_firstColours;  // the first 8-bit input's
     std::vector<Picture> m_pictures;
     std::vector<std::pair<std::size_t, std::string>> m_refusals;
     std::vector<std::pair<std::size_t, std::string>> m_otherPalettes;

@@ -436,7 +436,16 @@ TEST_F(SpritetoolImages, RefusalsSayWhy) {
         EXPECT_TRUE(contains(r.err, output + ": not written")) << r.err;
         EXPECT_FALSE(std::filesystem::exists(output));
     }
-    // Only the bitmaps of other palettes wait for --palette auto.
+    // 8-bit inputs of other palettes wait for --palette auto, indexed PNGs as bitmaps do.
+    const Bytes otherRgb = rgbOfTable(colourTable(256, 9));
+    const Bytes indices(64, 1);
+    const std::string otherPng =
+        put("other.png", sprite::png::encodeIndexedPng({8, 8, indices, otherRgb, {}}).take());
+    const Outcome png = compile({"-o", output, a, otherPng});
+    EXPECT_EQ(png.status, spritetool::kExitFailed);
+    EXPECT_TRUE(contains(png.err, otherPng + ": doesn't share the same palette")) << png.err;
+    EXPECT_FALSE(std::filesystem::exists(output));
+
     const Outcome joined = compile({"--palette", "auto", "-o", output, a, b});
     EXPECT_EQ(joined.status, spritetool::kExitOk) << joined.err;
     EXPECT_TRUE(contains(joined.out, "2 frames, additive, new palette: ")) << joined.out;
