@@ -25,7 +25,8 @@ namespace {
 using sprite::image::Picture;
 using sprite::palette::Rgb;
 
-// An option's value: the next argument, or the text after '='. None when arg is not the option.
+// An option's value: the next argument, or the text after '='; an empty inner value when the
+// option ends the arguments. None when arg is not the option.
 std::optional<std::optional<std::string>> valueOf(const Args& args, std::size_t& i,
                                                   const std::string& name) {
     const std::string& arg = args[i];
