@@ -32,10 +32,22 @@ struct ErrorBoxLayout {
     int buttonTop = 0;
 };
 
+// The lines a message takes at its label's width, as the window measures them in the label's
+// font (a long path wraps).
+struct MessageLines {
+    int count = 1;
+    int lineHeight = 15;  // pixels
+};
+
+// The pixels a message label of messageHeight grows by to hold the lines: none while they fit,
+// otherwise whole lines, as many as do not fit.
+int messageGrowth(int messageHeight, const MessageLines& lines);
+
 // Centres the box on its owner's screen rectangle, when it has one, and the message and the
-// button within the box; the button sits at box height - 2 x button height - 15.
+// button within the box; the button sits at box height - 2 x button height - 15. A message of
+// more lines than its label holds grows the label and the box by whole lines.
 ErrorBoxLayout errorBoxLayout(const ErrorBoxRequest& request, const std::optional<PixelRect>& owner,
-                              int buttonWidth, int buttonHeight);
+                              int buttonWidth, int buttonHeight, const MessageLines& lines = {});
 
 inline constexpr std::string_view kErrorBoxCaption = "Torvane";
 inline constexpr std::string_view kErrorBoxBuiltCaption = "Error Message Box";
