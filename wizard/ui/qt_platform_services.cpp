@@ -132,6 +132,12 @@ public:
         // An opener still running when the program ends is ended with it; nothing is told.
         m_query.disconnect(this);
         m_opener.disconnect(this);
+        for (QProcess* process : {&m_query, &m_opener}) {
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished(1000);
+            }
+        }
     }
 
     // Runs the next step once the current one is over.

@@ -207,8 +207,9 @@ TEST(WizardDrops, FilesDroppedOnTheFilePageAreBrowsedAndOnTheOrderPageAdded) {
     EXPECT_EQ(window.state().frameList, (std::vector<std::string>{a, c}))
         << "Browse replaces the list and sorts it";
     ASSERT_EQ(services.modals.size(), 1u);
-    EXPECT_EQ(services.modals[0].message.toStdString(),
-              odd + "\n" + std::string(compiler::reasonText(compiler::BitmapReason::notMultipleOf8)));
+    EXPECT_EQ(
+        services.modals[0].message.toStdString(),
+        odd + "\n" + std::string(compiler::reasonText(compiler::BitmapReason::notMultipleOf8)));
     EXPECT_TRUE(window.widget(C::nextLink)->isEnabled());
     EXPECT_TRUE(services.openQuestions.empty()) << "no dialog for a drop";
     EXPECT_FALSE(dropFiles(window, {QUrl(QStringLiteral("http://example.org/a.bmp"))}))
