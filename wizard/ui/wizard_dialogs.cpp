@@ -94,15 +94,26 @@ void ErrorBox::prepare(const ErrorBoxRequest& request, const std::optional<QRect
         owner =
             PixelRect{ownerFrame->x(), ownerFrame->y(), ownerFrame->width(), ownerFrame->height()};
     }
-    const QString text = fromLocalPath(request.text);
+    // The screen the box opens on: its owner's, or the primary one.
+    const QScreen* screen = ownerFrame ? QGuiApplication::screenAt(ownerFrame->center()) : nullptr;
+    if (screen == nullptr) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    std::optional<PixelRect> area;
+    ErrorBoxRequest fitted = request;
+    if (screen != nullptr) {
+        const QRect available = screen->availableGeometry();
+        area = PixelRect{available.x(), available.y(), available.width(), available.height()};
+        fitted = fittedToWidth(request, available.width());
+    }
+    const QString text = fromLocalPath(fitted.text);
     const ErrorBoxLayout layout =
-        errorBoxLayout(request, owner, kErrorButtonWidth, kErrorButtonHeight,
-                       m_message->linesAt(text, request.messageWidth));
+        errorBoxLayout(fitted, owner, kErrorButtonWidth, kErrorButtonHeight,
+                       m_message->linesAt(text, fitted.messageWidth), area);
     setFixedSize(layout.box.width, layout.box.height);
     if (layout.placed) {
         move(layout.box.left, layout.box.top);
     } else if (!m_placedOnce) {
-        const QScreen* screen = QGuiApplication::primaryScreen();
         if (screen != nullptr) {
             const QRect area = screen->availableGeometry();
             move(area.left() + (area.width() - layout.box.width) / 2,

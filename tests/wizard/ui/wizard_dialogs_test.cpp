@@ -192,6 +192,7 @@ TEST(ErrorBox, EveryLineOfALongMessageIsDrawnAboveOK) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
         QLabel* message = box.message();
         EXPECT_GT(box.height(), 130);
+        EXPECT_LE(box.width(), box.screen()->availableGeometry().width()) << "within the screen";
         EXPECT_EQ(box.pos().y(), 100 + (285 - box.height()) / 2);
         EXPECT_LE(message->geometry().bottom(), box.okButton()->geometry().top());
 

@@ -14,8 +14,30 @@ int messageGrowth(int messageHeight, const MessageLines& lines) {
     return std::max(0, lines.count - fitting) * lines.lineHeight;
 }
 
+ErrorBoxRequest fittedToWidth(ErrorBoxRequest request, int screenWidth) {
+    const int excess = request.boxWidth - screenWidth;
+    if (screenWidth > 0 && excess > 0) {
+        request.boxWidth = screenWidth;
+        request.messageWidth = std::max(1, request.messageWidth - excess);
+    }
+    return request;
+}
+
+namespace {
+
+// start moved so that [start, start + length) lies within [low, low + room) where it fits.
+int keptWithin(int start, int length, int low, int room) {
+    if (length > room) {
+        return start;
+    }
+    return std::clamp(start, low, low + room - length);
+}
+
+}  // namespace
+
 ErrorBoxLayout errorBoxLayout(const ErrorBoxRequest& request, const std::optional<PixelRect>& owner,
-                              int buttonWidth, int buttonHeight, const MessageLines& lines) {
+                              int buttonWidth, int buttonHeight, const MessageLines& lines,
+                              const std::optional<PixelRect>& screen) {
     const int growth = messageGrowth(request.messageHeight, lines);
     const int boxHeight = request.boxHeight + growth;
     ErrorBoxLayout layout;
@@ -25,6 +47,11 @@ ErrorBoxLayout errorBoxLayout(const ErrorBoxRequest& request, const std::optiona
         layout.placed = true;
         layout.box.left = owner->left + (owner->width - request.boxWidth) / 2;
         layout.box.top = owner->top + (owner->height - boxHeight) / 2;
+        if (screen) {
+            layout.box.left =
+                keptWithin(layout.box.left, layout.box.width, screen->left, screen->width);
+            layout.box.top = keptWithin(layout.box.top, boxHeight, screen->top, screen->height);
+        }
     }
     layout.message = {(request.boxWidth - request.messageWidth) / 2, request.messageTop,
                       request.messageWidth, request.messageHeight + growth};

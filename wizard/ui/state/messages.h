@@ -43,11 +43,17 @@ struct MessageLines {
 // otherwise whole lines, as many as do not fit.
 int messageGrowth(int messageHeight, const MessageLines& lines);
 
+// A box no wider than the screen: one sized wider (a long path) gives the excess up from its
+// message, which then wraps onto more lines and grows the box instead.
+ErrorBoxRequest fittedToWidth(ErrorBoxRequest request, int screenWidth);
+
 // Centres the box on its owner's screen rectangle, when it has one, and the message and the
 // button within the box; the button sits at box height - 2 x button height - 15. A message of
-// more lines than its label holds grows the label and the box by whole lines.
+// more lines than its label holds grows the label and the box by whole lines. A placed box is
+// kept inside the screen's rectangle, when given, as far as it fits.
 ErrorBoxLayout errorBoxLayout(const ErrorBoxRequest& request, const std::optional<PixelRect>& owner,
-                              int buttonWidth, int buttonHeight, const MessageLines& lines = {});
+                              int buttonWidth, int buttonHeight, const MessageLines& lines = {},
+                              const std::optional<PixelRect>& screen = std::nullopt);
 
 inline constexpr std::string_view kErrorBoxCaption = "Torvane";
 inline constexpr std::string_view kErrorBoxBuiltCaption = "Error Message Box";

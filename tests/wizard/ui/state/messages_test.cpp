@@ -311,6 +311,45 @@ TEST(ErrorBoxGrowth, TheGrownBoxStaysCentredOnItsOwnerWithItsButtonBelowTheText)
     }
 }
 
+TEST(ErrorBoxGrowth, ABoxWiderThanTheScreenNarrowsItsMessageAndStaysOnTheScreen) {
+    const ErrorBoxRequest wide{1390, 130, 17, 1350, 45, "path\nreason"};
+    const ErrorBoxRequest fitted = wizard::fittedToWidth(wide, 1280);
+    EXPECT_EQ(fitted.boxWidth, 1280);
+    EXPECT_EQ(fitted.messageWidth, 1350 - 110);
+    EXPECT_EQ(fitted.boxHeight, 130);
+    EXPECT_EQ(fitted.text, wide.text);
+    const ErrorBoxRequest narrow =
+        wizard::fittedToWidth(wizard::browserNotFound(FontMode::normal), 1280);
+    EXPECT_EQ(narrow.boxWidth, 235);
+    EXPECT_EQ(narrow.messageWidth, 175);
+
+    struct Case {
+        const char* what;
+        PixelRect owner;
+        int left, top;
+    };
+    const PixelRect screen{0, 0, 1280, 1024};
+    const Case cases[] = {
+        {"centred on a window near the middle",
+         {470, 369, 340, 285},
+         470 - 470,
+         369 + (285 - 160) / 2},
+        {"moved in from the left edge", {10, 369, 340, 285}, 0, 369 + (285 - 160) / 2},
+        {"and from the bottom", {900, 1000, 340, 285}, 0, 1024 - 160},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ErrorBoxLayout l =
+            wizard::errorBoxLayout(fitted, c.owner, wizard::kErrorButtonWidth,
+                                   wizard::kErrorButtonHeight, MessageLines{5, 15}, screen);
+        EXPECT_EQ(rect(l.box), (Rect{c.left, c.top, 1280, 160}));
+    }
+    const PixelRect aside{100, 100, 340, 285};
+    const ErrorBoxLayout small = wizard::errorBoxLayout(wizard::browserNotFound(FontMode::normal),
+                                                        aside, 75, 25, {}, screen);
+    EXPECT_EQ(rect(small.box), (Rect{100 + 52, 100 + 80, 235, 125})) << "on screen: centred";
+}
+
 }  // namespace growth
 
 }  // namespace
