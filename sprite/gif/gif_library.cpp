@@ -10,9 +10,9 @@ Result<GifLibrary> loadGifLibrary(const std::string& soname) {
         return library.error();
     }
     GifLibrary table;
-#define SPRITE_GIF_FIND(name)                                                    \
-    if (Status found = library.value().find(table.name, #name); !found) {        \
-        return found.error();                                                    \
+#define SPRITE_GIF_FIND(name)                                             \
+    if (Status found = library.value().find(table.name, #name); !found) { \
+        return found.error();                                             \
     }
     SPRITE_GIF_FUNCTIONS(SPRITE_GIF_FIND)
 #undef SPRITE_GIF_FIND

@@ -15,26 +15,26 @@ static_assert(GIFLIB_MAJOR == 5 && GIFLIB_MINOR >= 1, "libgif.so.7 is giflib 5.1
 inline constexpr const char* kGifLibrary = "libgif.so.7";
 
 // Every giflib function that sprite/gif calls, one line each.
-#define SPRITE_GIF_FUNCTIONS(X)                                                                  \
-    X(DGifOpen)                                                                                  \
-    X(DGifCloseFile)                                                                             \
-    X(DGifGetRecordType)                                                                         \
-    X(DGifGetExtension)                                                                          \
-    X(DGifGetExtensionNext)                                                                      \
-    X(DGifGetImageDesc)                                                                          \
-    X(DGifGetLine)                                                                               \
-    X(EGifOpen)                                                                                  \
-    X(EGifCloseFile)                                                                             \
-    X(EGifSetGifVersion)                                                                         \
-    X(EGifPutScreenDesc)                                                                         \
-    X(EGifPutExtension)                                                                          \
-    X(EGifPutExtensionLeader)                                                                    \
-    X(EGifPutExtensionBlock)                                                                     \
-    X(EGifPutExtensionTrailer)                                                                   \
-    X(EGifPutImageDesc)                                                                          \
-    X(EGifPutLine)                                                                               \
-    X(GifMakeMapObject)                                                                          \
-    X(GifFreeMapObject)                                                                          \
+#define SPRITE_GIF_FUNCTIONS(X) \
+    X(DGifOpen)                 \
+    X(DGifCloseFile)            \
+    X(DGifGetRecordType)        \
+    X(DGifGetExtension)         \
+    X(DGifGetExtensionNext)     \
+    X(DGifGetImageDesc)         \
+    X(DGifGetLine)              \
+    X(EGifOpen)                 \
+    X(EGifCloseFile)            \
+    X(EGifSetGifVersion)        \
+    X(EGifPutScreenDesc)        \
+    X(EGifPutExtension)         \
+    X(EGifPutExtensionLeader)   \
+    X(EGifPutExtensionBlock)    \
+    X(EGifPutExtensionTrailer)  \
+    X(EGifPutImageDesc)         \
+    X(EGifPutLine)              \
+    X(GifMakeMapObject)         \
+    X(GifFreeMapObject)         \
     X(GifErrorString)
 
 struct GifLibrary {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "sprite/io/result.h"
 
@@ -28,7 +29,8 @@ public:
     void* lookUp(const char* name) const;
 
 private:
-    SharedLibrary(void* handle, std::string soname) : m_handle(handle), m_soname(std::move(soname)) {}
+    SharedLibrary(void* handle, std::string soname)
+        : m_handle(handle), m_soname(std::move(soname)) {}
 
     void* m_handle = nullptr;  // owned by the dynamic loader for the life of the process
     std::string m_soname;

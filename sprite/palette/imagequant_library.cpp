@@ -10,9 +10,9 @@ Result<ImagequantLibrary> loadImagequantLibrary(const std::string& soname) {
         return library.error();
     }
     ImagequantLibrary table;
-#define SPRITE_LIQ_FIND(name)                                                    \
-    if (Status found = library.value().find(table.name, #name); !found) {        \
-        return found.error();                                                    \
+#define SPRITE_LIQ_FIND(name)                                             \
+    if (Status found = library.value().find(table.name, #name); !found) { \
+        return found.error();                                             \
     }
     SPRITE_LIQ_FUNCTIONS(SPRITE_LIQ_FIND)
 #undef SPRITE_LIQ_FIND

@@ -16,23 +16,23 @@ static_assert(LIQ_VERSION >= 21100 && LIQ_VERSION < 30000, "libimagequant.so.0 i
 inline constexpr const char* kImagequantLibrary = "libimagequant.so.0";
 
 // Every libimagequant function that sprite/palette calls, one line each.
-#define SPRITE_LIQ_FUNCTIONS(X)                                                                  \
-    X(liq_attr_create)                                                                           \
-    X(liq_attr_destroy)                                                                          \
-    X(liq_set_max_colors)                                                                        \
-    X(liq_set_speed)                                                                             \
-    X(liq_set_last_index_transparent)                                                            \
-    X(liq_histogram_create)                                                                      \
-    X(liq_histogram_destroy)                                                                     \
-    X(liq_histogram_add_fixed_color)                                                             \
-    X(liq_histogram_add_colors)                                                                  \
-    X(liq_histogram_add_image)                                                                   \
-    X(liq_histogram_quantize)                                                                    \
-    X(liq_image_create_rgba)                                                                     \
-    X(liq_image_destroy)                                                                         \
-    X(liq_result_destroy)                                                                        \
-    X(liq_set_dithering_level)                                                                   \
-    X(liq_get_palette)                                                                           \
+#define SPRITE_LIQ_FUNCTIONS(X)       \
+    X(liq_attr_create)                \
+    X(liq_attr_destroy)               \
+    X(liq_set_max_colors)             \
+    X(liq_set_speed)                  \
+    X(liq_set_last_index_transparent) \
+    X(liq_histogram_create)           \
+    X(liq_histogram_destroy)          \
+    X(liq_histogram_add_fixed_color)  \
+    X(liq_histogram_add_colors)       \
+    X(liq_histogram_add_image)        \
+    X(liq_histogram_quantize)         \
+    X(liq_image_create_rgba)          \
+    X(liq_image_destroy)              \
+    X(liq_result_destroy)             \
+    X(liq_set_dithering_level)        \
+    X(liq_get_palette)                \
     X(liq_write_remapped_image)
 
 struct ImagequantLibrary {

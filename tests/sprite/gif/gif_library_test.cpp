@@ -2,6 +2,8 @@
 // library that cannot be opened makes each operation fail with its reason. This program does not
 // link giflib; GifLibraryUnloadable runs with a libgif.so.7 that is not a library first on the
 // library path.
+#include "sprite/gif/gif_library.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -12,7 +14,6 @@
 #include <vector>
 
 #include "sprite/gif/gif_format.h"
-#include "sprite/gif/gif_library.h"
 
 namespace {
 
@@ -57,8 +58,7 @@ TEST(GifLibrary, OpenedWhenTheFirstGifIsWrittenAndUsedToReadItBack) {
     ASSERT_TRUE(read) << read.error().text();
     ASSERT_EQ(read.value().frames.size(), 1u);
     EXPECT_EQ(read.value().frames[0].delay, 7);
-    EXPECT_EQ(read.value().frames[0].rgba,
-              (std::vector<std::uint8_t>{1, 2, 3, 255, 2, 4, 6, 255}));
+    EXPECT_EQ(read.value().frames[0].rgba, (std::vector<std::uint8_t>{1, 2, 3, 255, 2, 4, 6, 255}));
 }
 
 TEST(GifLibrary, NamesTheLibraryAndWhatIsWrongWithIt) {

@@ -2,6 +2,8 @@
 // library that cannot be opened makes quantising fail with its reason. This program does not link
 // libimagequant; ImagequantLibraryUnloadable runs with a libimagequant.so.0 that is not a library
 // first on the library path.
+#include "sprite/palette/imagequant_library.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "sprite/palette/imagequant_library.h"
 #include "sprite/palette/shared_palette.h"
 
 namespace {

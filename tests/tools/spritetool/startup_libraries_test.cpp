@@ -49,7 +49,8 @@ Traced runTraced(std::vector<std::string> args, const std::string& errPath) {
 TEST(SpritetoolStartup, CommandsWithoutImagesMapNoImageLibrary) {
     viewer_test::TempDir dir;
     const std::string sprite = dir.file("one.spr");
-    viewer_test::writeBytes(sprite, viewer_test::SpriteBytes(8, 8, 1).palette(256).frame(8, 8).bytes());
+    viewer_test::writeBytes(sprite,
+                            viewer_test::SpriteBytes(8, 8, 1).palette(256).frame(8, 8).bytes());
     const std::string bitmap = dir.file("one.bmp");
     testing_bmp::writeBytes(bitmap, testing_bmp::bitmap(8, 8));
     const std::vector<std::vector<std::string>> commands = {
