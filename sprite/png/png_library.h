@@ -15,22 +15,22 @@ static_assert(SPNG_VERSION_MAJOR == 0 && SPNG_VERSION_MINOR >= 7, "libspng.so.0 
 inline constexpr const char* kSpngLibrary = "libspng.so.0";
 
 // Every libspng function that sprite/png calls, one line each.
-#define SPRITE_SPNG_FUNCTIONS(X)  \
-    X(spng_ctx_new)               \
-    X(spng_ctx_free)              \
-    X(spng_set_png_stream)        \
-    X(spng_set_chunk_limits)      \
-    X(spng_set_option)            \
-    X(spng_get_ihdr)              \
-    X(spng_get_plte)              \
-    X(spng_get_trns)              \
-    X(spng_decode_chunks)         \
-    X(spng_decoded_image_size)    \
-    X(spng_decode_image)          \
-    X(spng_set_ihdr)              \
-    X(spng_set_plte)              \
-    X(spng_set_trns)              \
-    X(spng_encode_image)          \
+#define SPRITE_SPNG_FUNCTIONS(X) \
+    X(spng_ctx_new)              \
+    X(spng_ctx_free)             \
+    X(spng_set_png_stream)       \
+    X(spng_set_chunk_limits)     \
+    X(spng_set_option)           \
+    X(spng_get_ihdr)             \
+    X(spng_get_plte)             \
+    X(spng_get_trns)             \
+    X(spng_decode_chunks)        \
+    X(spng_decoded_image_size)   \
+    X(spng_decode_image)         \
+    X(spng_set_ihdr)             \
+    X(spng_set_plte)             \
+    X(spng_set_trns)             \
+    X(spng_encode_image)         \
     X(spng_strerror)
 
 struct SpngLibrary {
