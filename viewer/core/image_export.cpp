@@ -36,8 +36,7 @@ Error ownFileError(const std::string& path) {
 
 // The frame drawn in the game's look, cut to its own size within the display size: RGBA, opaque.
 std::vector<std::uint8_t> lookRgba(const LoadedSprite& sprite, const FrameNode& frame,
-                                   const ImageLook& look, std::int32_t width,
-                                   std::int32_t height) {
+                                   const ImageLook& look, std::int32_t width, std::int32_t height) {
     const auto displayWidth = static_cast<std::size_t>(std::max(sprite.displayWidth, 0));
     const auto displayHeight = static_cast<std::size_t>(std::max(sprite.displayHeight, 0));
     const std::size_t pitch = 4 * displayWidth;
@@ -123,8 +122,8 @@ sprite::Result<std::vector<std::uint8_t>> framePngBytes(const LoadedSprite& spri
             return Error{{}, "no pixels within the sprite's size"};
         }
         const std::vector<std::uint8_t> rgba = lookRgba(sprite, frame, look, width, height);
-        return sprite::png::encodeRgbaPng({static_cast<std::uint32_t>(width),
-                                           static_cast<std::uint32_t>(height), rgba});
+        return sprite::png::encodeRgbaPng(
+            {static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), rgba});
     }
     const std::vector<std::uint8_t> palette = fullPalette(sprite);
     const std::vector<std::uint8_t> alpha = pngEntryAlpha(sprite.header.transparencyMode);
@@ -174,8 +173,8 @@ ExportReport writePngSequence(const LoadedSprite& sprite, const std::string& bas
             return;
         }
         if (emptyFrom == last) {
-            fail(Error{frameFileName(base, emptyFrom, kPngExtension),
-                       "no pixels (an empty frame)"});
+            fail(
+                Error{frameFileName(base, emptyFrom, kPngExtension), "no pixels (an empty frame)"});
         } else {
             fail(Error{std::string(), "frames " + std::to_string(emptyFrom) + "–" +
                                           std::to_string(last) + " have no pixels"});
@@ -244,11 +243,11 @@ sprite::Result<SheetLayout> sheetLayout(const LoadedSprite& sprite, int columns)
     const std::int64_t width = across * roundUp(widest);
     const std::int64_t height = down * roundUp(tallest);
     if (width > script::kMaxSheetSide || height > script::kMaxSheetSide) {
-        return Error{{}, "a sheet of " + std::to_string(count) + " frames in " +
-                             std::to_string(across) + " columns would be " +
-                             std::to_string(width) + " x " + std::to_string(height) +
-                             " pixels, more than the " + std::to_string(script::kMaxSheetSide) +
-                             " a side a script loads"};
+        return Error{{},
+                     "a sheet of " + std::to_string(count) + " frames in " +
+                         std::to_string(across) + " columns would be " + std::to_string(width) +
+                         " x " + std::to_string(height) + " pixels, more than the " +
+                         std::to_string(script::kMaxSheetSide) + " a side a script loads"};
     }
     SheetLayout layout;
     layout.columns = static_cast<int>(across);
@@ -376,8 +375,9 @@ sprite::Result<std::vector<std::uint8_t>> spriteGifBytes(const LoadedSprite& spr
     const std::int32_t width = sprite.displayWidth;
     const std::int32_t height = sprite.displayHeight;
     if (width <= 0 || height <= 0) {
-        return Error{{}, "has a maximum size of " + std::to_string(width) + " x " +
-                             std::to_string(height) + ", nothing to draw"};
+        return Error{{},
+                     "has a maximum size of " + std::to_string(width) + " x " +
+                         std::to_string(height) + ", nothing to draw"};
     }
     const auto screenPixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     const std::vector<int> delays = gifDelays(sprite, options.framesPerSecond);
@@ -427,8 +427,8 @@ sprite::Result<std::vector<std::uint8_t>> spriteGifBytes(const LoadedSprite& spr
     animation.palette = palette;
     for (std::size_t i = 0; i < sprite.frames.size(); ++i) {
         sprite::gif::IndexedFrame frame;
-        frame.indices = images[i].empty() ? sprite.frames[i].pixels
-                                          : std::span<const std::uint8_t>(images[i]);
+        frame.indices =
+            images[i].empty() ? sprite.frames[i].pixels : std::span<const std::uint8_t>(images[i]);
         frame.delay = delays[i];
         animation.frames.push_back(frame);
     }
@@ -446,9 +446,11 @@ ExportReport saveOneFile(ViewerState& state, ExportQuestions& questions, std::st
     if (!state.currentSprite) {
         return report;
     }
-    state.dialogPath =
-        state.spritePath.empty() ? std::string() : exportBase(state.spritePath) + std::string(extension);
-    const std::optional<std::string> chosen = questions.askSavePath(std::string(title), state.dialogPath);
+    state.dialogPath = state.spritePath.empty()
+                           ? std::string()
+                           : exportBase(state.spritePath) + std::string(extension);
+    const std::optional<std::string> chosen =
+        questions.askSavePath(std::string(title), state.dialogPath);
     if (!chosen) {
         report.cancelled = true;
         return report;
@@ -472,19 +474,19 @@ ExportReport saveOneFile(ViewerState& state, ExportQuestions& questions, std::st
 }  // namespace
 
 ExportReport saveFramePng(ViewerState& state, ExportQuestions& questions, const ImageLook& look) {
-    return saveOneFile(state, questions, kSaveFramePngTitle, kPngExtension,
-                       [&](const LoadedSprite& sprite) -> sprite::Result<std::vector<std::uint8_t>> {
-                           // Playback may have moved on while the dialog was open.
-                           if (!state.currentFrame || *state.currentFrame >= sprite.frames.size()) {
-                               state.currentFrame = sprite.frames.empty()
-                                                        ? std::nullopt
-                                                        : std::optional<std::size_t>(0);
-                           }
-                           if (!state.currentFrame) {
-                               return Error{{}, "has no frames"};
-                           }
-                           return framePngBytes(sprite, sprite.frames[*state.currentFrame], look);
-                       });
+    return saveOneFile(
+        state, questions, kSaveFramePngTitle, kPngExtension,
+        [&](const LoadedSprite& sprite) -> sprite::Result<std::vector<std::uint8_t>> {
+            // Playback may have moved on while the dialog was open.
+            if (!state.currentFrame || *state.currentFrame >= sprite.frames.size()) {
+                state.currentFrame =
+                    sprite.frames.empty() ? std::nullopt : std::optional<std::size_t>(0);
+            }
+            if (!state.currentFrame) {
+                return Error{{}, "has no frames"};
+            }
+            return framePngBytes(sprite, sprite.frames[*state.currentFrame], look);
+        });
 }
 
 ExportReport saveAnimationGif(ViewerState& state, ExportQuestions& questions,
