@@ -539,9 +539,19 @@ sprite::Result<std::vector<ScriptSprite>> compileScriptFile(const std::string& s
 sprite::Status writeScriptSprites(const std::vector<ScriptSprite>& sprites) {
     std::vector<std::unique_ptr<sprite::AtomicFile>> files;
     for (const ScriptSprite& s : sprites) {
+        // What the tools write, they read: a sprite is read whole, up to a limit.
+        if (s.bytes.size() > sprite::kMaxWholeFileSize) {
+            return sprite::Error{s.outputPath,
+                                 "too large: the sprite would be more than 1 GiB, "
+                                 "the most that can be read back"};
+        }
+    }
+    for (const ScriptSprite& s : sprites) {
         files.push_back(std::make_unique<sprite::AtomicFile>(s.outputPath));
         files.back()->write(s.bytes);
-        if (!files.back()->ok()) {
+        // A written output waits without a descriptor, so any number of sprites fit the
+        // open-file limit.
+        if (!files.back()->finishWriting()) {
             return files.back()->commit();
         }
     }

@@ -35,6 +35,13 @@ public:
     // Room for the next record of size bytes, to be filled and then kept by keep(). Its bytes
     // hold anything until filled.
     sprite::Result<std::span<std::uint8_t>> next(std::size_t size) {
+        // What the tools write, they read: a sprite is read whole, up to a limit.
+        if (size > kLargestRecords - m_total) {
+            return failure(
+                "too large: the sprite would be more than 1 GiB, the most that can be "
+                "read back");
+        }
+        m_total += size;
         if (!m_spill && m_held + size > m_limit) {
             errno = 0;
             m_spill.reset(std::tmpfile());
@@ -110,6 +117,8 @@ public:
 
 private:
     static constexpr std::size_t kFirstPiece = std::size_t{1} << 20;
+    static constexpr std::size_t kLargestRecords =
+        sprite::kMaxWholeFileSize - sprite::kFirstFrameOffset;
     static constexpr std::size_t kLargestPiece = std::size_t{16} << 20;
 
     struct Piece {
@@ -129,7 +138,8 @@ private:
 
     std::string m_output;
     std::size_t m_limit;
-    std::size_t m_held = 0;  // bytes of records in m_pieces
+    std::size_t m_held = 0;   // bytes of records in m_pieces
+    std::size_t m_total = 0;  // bytes of records asked for, held or spilled
     std::vector<Piece> m_pieces;
     std::vector<std::uint8_t> m_scratch;  // the next record, once spilling
     std::span<std::uint8_t> m_next;
