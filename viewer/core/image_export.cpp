@@ -198,6 +198,9 @@ ExportReport writePngSequence(const LoadedSprite& sprite, const std::string& bas
         } else {
             fail(status.error());
         }
+        if (options.onProgress) {
+            options.onProgress(static_cast<std::size_t>(number), sprite.frames.size());
+        }
     }
     closeEmptyRun(number);
     if (options.withScript) {

@@ -49,8 +49,9 @@ sprite::Result<std::vector<std::uint8_t>> framePngBytes(const LoadedSprite& spri
 struct ImageExportOptions {
     bool withScript = false;  // base.qc beside the images
     ImageLook look;
-    std::string sourcePath;  // the sprite's own file, never written over
-    FailureSink onFailure;   // as writeSequence's
+    std::string sourcePath;   // the sprite's own file, never written over
+    FailureSink onFailure;    // as writeSequence's
+    ProgressSink onProgress;  // after each frame written
 };
 
 // writeSequence with PNG frames: base001.png, base002.png, ... and the script naming them.

@@ -1,6 +1,8 @@
 // Pictures out of a sprite: PNG frames and sheets read back with the PNG reader, sheets compiled
 // back through the script compiler, GIFs decoded with giflib, and the still picture's colours.
 
+#include "viewer/core/image_export.h"
+
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
@@ -13,7 +15,6 @@
 #include "sprite/png/png_format.h"
 #include "sprite/qc/script_compiler.h"
 #include "support/sprite_fixture.h"
-#include "viewer/core/image_export.h"
 #include "viewer/core/mode_colours.h"
 
 namespace viewer_test {
@@ -130,8 +131,8 @@ TEST(PngExportTest, FramesKeepTheirIndicesPaletteAndEachModesAlpha) {
         EXPECT_EQ(report.written, sprite.frames.size() + 1);
         for (std::size_t i = 0; i < sprite.frames.size(); ++i) {
             const viewer::FrameNode frame = sprite.frames[i];
-            const auto image = sprite::png::readPng(dir.file("fire00" + std::to_string(i + 1) +
-                                                             ".png"));
+            const auto image =
+                sprite::png::readPng(dir.file("fire00" + std::to_string(i + 1) + ".png"));
             ASSERT_TRUE(image) << image.error().text();
             EXPECT_EQ(image.value().width(), static_cast<std::uint32_t>(frame.width));
             EXPECT_EQ(image.value().height(), static_cast<std::uint32_t>(frame.height));
@@ -183,8 +184,8 @@ TEST(PngExportTest, LookDrawsTheFrameOverTheBackdrop) {
     pixels[1] = 10;
     s.paletteRgb(blackZeroPalette()).frame(8, 8, pixels);
     const viewer::LoadedSprite sprite = viewer::readSprite(s.bytes()).take();
-    const auto bytes = viewer::framePngBytes(sprite, sprite.frames.front(),
-                                             {true, viewer::Backdrop::grey});
+    const auto bytes =
+        viewer::framePngBytes(sprite, sprite.frames.front(), {true, viewer::Backdrop::grey});
     ASSERT_TRUE(bytes);
     const auto image = sprite::png::readPngBytes(bytes.value(), "look.png");
     ASSERT_TRUE(image);
@@ -254,10 +255,10 @@ TEST(SheetExportTest, CellsAreTheLargestFrameRoundedUpToEights) {
         const Bytes sheet = viewer::sheetIndices(sprite, layout.value());
         const viewer::FrameNode last = sprite.frames[sprite.frames.size() - 1];
         const std::size_t n = sprite.frames.size() - 1;
-        const auto left = static_cast<std::int64_t>(n % layout.value().columns) *
-                          layout.value().cellWidth;
-        const auto top = static_cast<std::int64_t>(n / layout.value().columns) *
-                         layout.value().cellHeight;
+        const auto left =
+            static_cast<std::int64_t>(n % layout.value().columns) * layout.value().cellWidth;
+        const auto top =
+            static_cast<std::int64_t>(n / layout.value().columns) * layout.value().cellHeight;
         const std::int64_t width = layout.value().width();
         EXPECT_EQ(sheet[static_cast<std::size_t>(top * width + left)], last.pixels[0]);
         EXPECT_EQ(sheet[static_cast<std::size_t>((top + last.height - 1) * width + left +
@@ -279,8 +280,7 @@ TEST(SheetExportTest, RefusesASheetNoScriptCanLoad) {
     const viewer::LoadedSprite sprite = viewer::readSprite(s.bytes()).take();
     const auto layout = viewer::sheetLayout(sprite, 65);
     ASSERT_FALSE(layout);
-    EXPECT_NE(layout.error().reason.find("66560 x 8 pixels, more than the 8192"),
-              std::string::npos)
+    EXPECT_NE(layout.error().reason.find("66560 x 8 pixels, more than the 8192"), std::string::npos)
         << layout.error().reason;
     TempDir dir;
     const viewer::ExportReport report = viewer::writeSheet(sprite, dir.file("big"), 65, {});
@@ -357,9 +357,9 @@ TEST(GifExportTest, FramesTableDelaysAndTransparencyAsTheSpriteHasThem) {
         ASSERT_EQ(gif.SColorMap->ColorCount, 256);
         for (int i = 0; i < 256; ++i) {
             const GifColorType colour = gif.SColorMap->Colors[i];
-            EXPECT_EQ(Bytes({colour.Red, colour.Green, colour.Blue}),
-                      Bytes(sprite.paletteRgb.begin() + 3 * i,
-                            sprite.paletteRgb.begin() + 3 * i + 3));
+            EXPECT_EQ(
+                Bytes({colour.Red, colour.Green, colour.Blue}),
+                Bytes(sprite.paletteRgb.begin() + 3 * i, sprite.paletteRgb.begin() + 3 * i + 3));
         }
         const bool alphatest = c.mode == "alphatest";
         // The fixture's palette has its black at index 0; alphatest pads with the key.
@@ -442,9 +442,9 @@ TEST(ModeColoursTest, EachModeOnKnownPixels) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(modeValue(c.mode)) + " index " + std::to_string(c.index));
-        EXPECT_EQ(viewer::modeColours(palette, modeValue(c.mode))[static_cast<std::size_t>(
-                      c.index)],
-                  c.expected);
+        EXPECT_EQ(
+            viewer::modeColours(palette, modeValue(c.mode))[static_cast<std::size_t>(c.index)],
+            c.expected);
     }
     // Past a short palette the colour is black, and black adds nothing.
     const Bytes shortPalette(3 * 4, 200);
@@ -472,7 +472,10 @@ TEST(ModeColoursTest, MostVisibleFrameIsTheOneOfMostCoverage) {
          {{255, 255, 255, 1}, {255, 1, 1, 1}, {255, 255, 1, 1}},
          1},
         {"a tie keeps the first", TransparencyMode::indexalpha, {{9, 9, 0, 0}, {0, 0, 9, 9}}, 0},
-        {"normal: all opaque, the first", TransparencyMode::normal, {{0, 0, 0, 0}, {9, 9, 9, 9}}, 0},
+        {"normal: all opaque, the first",
+         TransparencyMode::normal,
+         {{0, 0, 0, 0}, {9, 9, 9, 9}},
+         0},
         {"frames without pixels are passed over",
          TransparencyMode::indexalpha,
          {{}, {0, 0, 0, 1}},
