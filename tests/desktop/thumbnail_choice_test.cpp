@@ -51,7 +51,7 @@ std::string write(const TempDir& dir, const SpriteBytes& s, const std::string& n
 TEST(ThumbnailChoice, ShowsTheMostVisibleFrameOfADarkStart) {
     struct Case {
         const char* name;
-        bool grouped;  // the frames inside one group
+        bool grouped;                      // the frames inside one group
         std::vector<std::uint8_t> levels;  // each 8 x 8 frame filled with one index
         std::uint8_t shown;
     };
@@ -110,14 +110,14 @@ TEST(ThumbnailInPlace, WritesIntoTheFileTheServiceHoldsOpen) {
     viewer_test::writeBytes(output, Bytes(100000, 'x'));
     const int held = ::open(output.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(held, 0);
-    struct stat before{};
+    struct stat before {};
     ASSERT_EQ(::fstat(held, &before), 0);
 
     std::string err;
     ASSERT_EQ(thumbnail({sprite, output, "32"}, &err), spritetool::kExitOk) << err;
 
     // Read through the descriptor the service kept: the whole picture, and nothing after it.
-    struct stat after{};
+    struct stat after {};
     ASSERT_EQ(::fstat(held, &after), 0);
     Bytes seen(static_cast<std::size_t>(after.st_size));
     ASSERT_EQ(::pread(held, seen.data(), seen.size(), 0), static_cast<ssize_t>(seen.size()));
@@ -127,7 +127,7 @@ TEST(ThumbnailInPlace, WritesIntoTheFileTheServiceHoldsOpen) {
     ASSERT_TRUE(png) << png.error().text();
     EXPECT_EQ(png.value().width(), 32u);
     // The same file, not one renamed over it.
-    struct stat named{};
+    struct stat named {};
     ASSERT_EQ(::stat(output.c_str(), &named), 0);
     EXPECT_EQ(named.st_ino, before.st_ino);
     EXPECT_EQ(viewer_test::readBytes(output), seen);
