@@ -147,7 +147,8 @@ TEST(SpritetoolExportImages, NeverWritesOverTheSprite) {
         SCOPED_TRACE(format);
         TempDir dir;
         const std::string original = writeSprite(dir);
-        const std::string named = dir.file(std::string("out") + (format[2] == 'g' ? ".gif" : ".png"));
+        const std::string named =
+            dir.file(std::string("out") + (format[2] == 'g' ? ".gif" : ".png"));
         std::filesystem::rename(original, named);
         const Bytes before = viewer_test::readBytes(named);
         const CommandRun r = exportSprite({named, "-o", dir.file("out"), format});
