@@ -22,7 +22,7 @@ using sprite::Error;
 // The largest maximum size a sprite may claim, as the viewer loads them.
 constexpr std::int32_t kMaxDisplaySide = 4096;
 // Frame bytes read at a time: whole rows, about this many.
-constexpr std::size_t kReadPiece = std::size_t{64} << 10;
+constexpr std::size_t kReadPiece = std::size_t{256} << 10;
 
 // Exact byte counts from the sprite file, in order.
 class SpriteStream {
@@ -44,6 +44,24 @@ private:
     sprite::InputFile m_in;
     std::vector<std::uint8_t> m_buffer;
 };
+
+// The sum of the pixels' alpha, four sums at a time so that the lookups overlap.
+std::uint64_t pieceCoverage(std::span<const std::uint8_t> pixels,
+                            const std::array<std::uint32_t, 256>& alpha) {
+    std::uint64_t sums[4] = {0, 0, 0, 0};
+    const std::uint8_t* p = pixels.data();
+    const std::size_t quads = pixels.size() / 4;
+    for (std::size_t i = 0; i < quads; ++i, p += 4) {
+        sums[0] += alpha[p[0]];
+        sums[1] += alpha[p[1]];
+        sums[2] += alpha[p[2]];
+        sums[3] += alpha[p[3]];
+    }
+    for (std::size_t i = 4 * quads; i < pixels.size(); ++i) {
+        sums[0] += alpha[pixels[i]];
+    }
+    return sums[0] + sums[1] + sums[2] + sums[3];
+}
 
 // Everything after the 40-byte header, which head holds.
 sprite::Result<RgbaImage> readThumbnail(SpriteStream& in, std::span<const std::uint8_t> head,
@@ -116,6 +134,7 @@ sprite::Result<RgbaImage> readThumbnail(SpriteStream& in, std::span<const std::u
                 (2 * x + 1) * frame.width / (2 * std::int64_t{size.width}));
         }
         const auto rowBytes = static_cast<std::size_t>(frame.width);
+        const bool wholeRows = size.width == frame.width;
         const std::int64_t rowsAtOnce =
             std::max<std::int64_t>(1, static_cast<std::int64_t>(kReadPiece / rowBytes));
         std::uint64_t coverage = 0;
@@ -127,9 +146,7 @@ sprite::Result<RgbaImage> readThumbnail(SpriteStream& in, std::span<const std::u
             if (!piece) {
                 return false;
             }
-            for (const std::uint8_t index : *piece) {
-                coverage += alpha[index];
-            }
+            coverage += pieceCoverage(*piece, alpha);
             // Output rows whose centre lies on a source row of this piece.
             for (; y < size.height; ++y) {
                 const std::int64_t source =
@@ -139,8 +156,13 @@ sprite::Result<RgbaImage> readThumbnail(SpriteStream& in, std::span<const std::u
                 }
                 const std::uint8_t* from =
                     piece->data() + static_cast<std::size_t>(source - row) * rowBytes;
-                for (const std::size_t column : columns) {
-                    *to++ = from[column];
+                if (wholeRows) {
+                    std::memcpy(to, from, rowBytes);
+                    to += rowBytes;
+                } else {
+                    for (const std::size_t column : columns) {
+                        *to++ = from[column];
+                    }
                 }
             }
         }
@@ -282,8 +304,11 @@ sprite::Result<std::vector<std::uint8_t>> encodePng(const RgbaImage& image) {
         image.pixels.size() != std::size_t{4} * image.width * image.height) {
         return sprite::Error{{}, "no image to write"};
     }
+    sprite::png::WriteOptions options;
+    options.filter = sprite::png::RowFilter::up;
     return sprite::png::encodeRgbaPng({static_cast<std::uint32_t>(image.width),
-                                       static_cast<std::uint32_t>(image.height), image.pixels});
+                                       static_cast<std::uint32_t>(image.height), image.pixels},
+                                      options);
 }
 
 }  // namespace spritetool

@@ -28,7 +28,8 @@ protected:
         QMenu* file = m_window->menuBar()->actions().at(0)->menu();
         ASSERT_NE(file, nullptr);
         for (QAction* action : file->actions()) {
-            if (action->objectName() == QStringLiteral("command%1").arg(static_cast<int>(command))) {
+            if (action->objectName() ==
+                QStringLiteral("command%1").arg(static_cast<int>(command))) {
                 action->trigger();
                 settle();
                 return;
