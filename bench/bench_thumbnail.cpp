@@ -143,12 +143,13 @@ int main() {
     double noiseMs = 1e300;
     for (int i = 0; i < kRuns; ++i) {
         catMs = std::min(catMs, bestMs([&] { runProcess({"/bin/cat", spritePath}); }, 1));
-        processMs = std::min(processMs, bestMs(
-                                            [&] {
-                                                runProcess({SPRITETOOL_PATH, "thumbnail",
-                                                            spritePath, pngPath, "256"});
-                                            },
-                                            1));
+        processMs =
+            std::min(processMs,
+                     bestMs(
+                         [&] {
+                             runProcess({SPRITETOOL_PATH, "thumbnail", spritePath, pngPath, "256"});
+                         },
+                         1));
         readMs = std::min(readMs, bestMs([&] { sink += plainRead(spritePath); }, 1));
         thumbnailMs = std::min(thumbnailMs, bestMs([&] { inProcess(spritePath); }, 1));
         noiseMs = std::min(noiseMs, bestMs([&] { inProcess(noisePath); }, 1));

@@ -37,8 +37,10 @@ int parseSide(const std::string& text) {
 // A new one is made whole under a temporary name first, so that a failure leaves no partial
 // picture for a file manager to cache.
 sprite::Status writeThumbnailFile(const std::string& path, std::span<const std::uint8_t> bytes) {
+    // The process's own streams (-, /dev/fd/N) are written where they point, as AtomicFile does.
+    const bool ownStream = path.starts_with("/dev/") || path.starts_with("/proc/self/fd/");
     struct stat status {};
-    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (ownStream || ::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
         return sprite::writeFileReplacing(path, bytes);
     }
     const int descriptor = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
