@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "sprite/bmp/bitmap_writer.h"
 #include "sprite/gif/gif_format.h"
 #include "sprite/png/png_format.h"
 #include "sprite/spr/loaded_sprite.h"
@@ -107,6 +108,58 @@ TEST(SpritetoolExportImages, PngFramesAndGifCarryTheSpritesIndices) {
     EXPECT_EQ(gif.value().frames[1].rgba[3], 0);
     EXPECT_EQ(gif.value().frames[0].rgba[3], 255);
     EXPECT_EQ(gif.value().loops, 0);
+}
+
+// compile of the exported PNGs' indices and palette gives back the sprite byte for byte. (The
+// PNGs go back to compile as bitmaps of the same indices and palette, read from the PNG.)
+TEST(SpritetoolExportImages, PngFramesCompileBackToTheSameSprite) {
+    for (const char* mode : {"normal", "additive", "indexalpha", "alphatest"}) {
+        SCOPED_TRACE(mode);
+        TempDir dir;
+        Bytes palette(768);
+        for (int i = 0; i < 256; ++i) {
+            palette[3 * i] = static_cast<std::uint8_t>(i * 5);
+            palette[3 * i + 1] = static_cast<std::uint8_t>(255 - i);
+            palette[3 * i + 2] = static_cast<std::uint8_t>(i ^ 0x5a);
+        }
+        spritetool::Args compile{"--mode", mode, "-o", dir.file("a.spr")};
+        const std::vector<std::pair<int, int>> sizes = {{16, 8}, {8, 32}, {24, 24}};
+        for (std::size_t f = 0; f < sizes.size(); ++f) {
+            const auto [w, h] = sizes[f];
+            Bytes indices(static_cast<std::size_t>(w * h));
+            for (std::size_t i = 0; i < indices.size(); ++i) {
+                indices[i] = static_cast<std::uint8_t>(i * 7 + f * 91);
+            }
+            const std::string path = dir.file("in" + std::to_string(f) + ".bmp");
+            viewer_test::writeBytes(path, viewer::frameBitmapBytes(indices, w, h, palette));
+            compile.push_back(path);
+        }
+        std::ostringstream out;
+        std::ostringstream err;
+        ASSERT_EQ(spritetool::runCompile(compile, {out, err}), spritetool::kExitOk) << err.str();
+        const CommandRun exported =
+            exportSprite({dir.file("a.spr"), "-o", dir.file("frame"), "--png"});
+        ASSERT_EQ(exported.status, spritetool::kExitOk) << exported.err;
+        spritetool::Args again{"--mode", mode, "-o", dir.file("b.spr")};
+        for (std::size_t f = 0; f < sizes.size(); ++f) {
+            const auto png =
+                sprite::png::readPng(dir.file("frame00" + std::to_string(f + 1) + ".png"));
+            ASSERT_TRUE(png) << png.error().text();
+            Bytes rgb;
+            for (const sprite::png::PaletteEntry& entry : png.value().palette.entries) {
+                rgb.insert(rgb.end(), {entry.r, entry.g, entry.b});
+            }
+            const std::string path = dir.file("back" + std::to_string(f) + ".bmp");
+            viewer_test::writeBytes(
+                path, viewer::frameBitmapBytes(
+                          png.value().pixels, static_cast<std::int32_t>(png.value().width()),
+                          static_cast<std::int32_t>(png.value().height()), rgb));
+            again.push_back(path);
+        }
+        ASSERT_EQ(spritetool::runCompile(again, {out, err}), spritetool::kExitOk) << err.str();
+        EXPECT_EQ(viewer_test::readBytes(dir.file("b.spr")),
+                  viewer_test::readBytes(dir.file("a.spr")));
+    }
 }
 
 TEST(SpritetoolExportImages, RefusesOptionsThatDoNotGoTogether) {
