@@ -99,6 +99,27 @@ TEST(ThumbnailChoice, ShowsTheMostVisibleFrameOfADarkStart) {
     }
 }
 
+TEST(ThumbnailChoice, AFrameAmongOthersIsScaledLikeAnOnlyOne) {
+    // The bright second frame of two, 32 x 32, each row's index its row number plus 100; at 8 the
+    // picture takes the row under each centre: 2, 6, 10, ...
+    TempDir dir;
+    Bytes bright(32 * 32);
+    for (std::size_t i = 0; i < bright.size(); ++i) {
+        bright[i] = static_cast<std::uint8_t>(100 + i / 32);
+    }
+    SpriteBytes s(32, 32, 2);
+    s.header.transparencyMode = static_cast<std::int32_t>(sprite::TransparencyMode::additive);
+    s.paletteRgb(greyPalette()).frame(32, 32, Bytes(32 * 32, 1)).frame(32, 32, bright);
+    const auto image = spritetool::fileThumbnail(write(dir, s), 8);
+    ASSERT_TRUE(image) << image.error().text();
+    ASSERT_EQ(image.value().width, 8);
+    ASSERT_EQ(image.value().height, 8);
+    for (int y = 0; y < 8; ++y) {
+        const std::size_t pixel = static_cast<std::size_t>(y * 8 + 5);
+        EXPECT_EQ(image.value().pixels[4 * pixel + 3], 100 + 4 * y + 2) << y;
+    }
+}
+
 TEST(ThumbnailInPlace, WritesIntoTheFileTheServiceHoldsOpen) {
     TempDir dir;
     SpriteBytes s(16, 16, 1);

@@ -108,7 +108,9 @@ sprite::Result<RgbaImage> readThumbnail(SpriteStream& in, std::span<const std::u
     std::optional<Error> cut;
     const auto cutHere = [&] { return Error{{}, "ends inside frame " + std::to_string(number)}; };
     // One frame from its head on; false when the file ends inside it.
-    const auto readFrame = [&]() -> sprite::Result<bool> {
+    // alone: the sprite's only frame, whose coverage decides nothing; of it only the rows the
+    // picture takes are read, the others skipped (a seek in a file).
+    const auto readFrame = [&](bool alone) -> sprite::Result<bool> {
         const auto frameHead = in.take(sprite::kFrameHeadSize);
         if (!frameHead) {
             return false;
@@ -140,7 +142,34 @@ sprite::Result<RgbaImage> readThumbnail(SpriteStream& in, std::span<const std::u
         std::uint64_t coverage = 0;
         std::int64_t y = 0;  // the next output row
         std::uint8_t* to = samples.data();
-        for (std::int64_t row = 0; row < frame.height; row += rowsAtOnce) {
+        const auto sample = [&](const std::uint8_t* from) {
+            if (wholeRows) {
+                std::memcpy(to, from, rowBytes);
+                to += rowBytes;
+            } else {
+                for (const std::size_t column : columns) {
+                    *to++ = from[column];
+                }
+            }
+        };
+        std::int64_t rowsRead = 0;  // rows read or skipped, when alone
+        std::optional<std::span<const std::uint8_t>> line;
+        for (; alone && y < size.height; ++y) {
+            const std::int64_t source =
+                (2 * y + 1) * frame.height / (2 * std::int64_t{size.height});
+            if (source >= rowsRead) {
+                if (!in.skip(static_cast<std::uint64_t>(source - rowsRead) * rowBytes) ||
+                    !(line = in.take(rowBytes))) {
+                    return false;
+                }
+                rowsRead = source + 1;
+            }
+            sample(line->data());
+        }
+        if (alone && !in.skip(static_cast<std::uint64_t>(frame.height - rowsRead) * rowBytes)) {
+            return false;
+        }
+        for (std::int64_t row = 0; !alone && row < frame.height; row += rowsAtOnce) {
             const std::int64_t rows = std::min(rowsAtOnce, frame.height - row);
             const auto piece = in.take(static_cast<std::size_t>(rows) * rowBytes);
             if (!piece) {
@@ -154,16 +183,7 @@ sprite::Result<RgbaImage> readThumbnail(SpriteStream& in, std::span<const std::u
                 if (source >= row + rows) {
                     break;
                 }
-                const std::uint8_t* from =
-                    piece->data() + static_cast<std::size_t>(source - row) * rowBytes;
-                if (wholeRows) {
-                    std::memcpy(to, from, rowBytes);
-                    to += rowBytes;
-                } else {
-                    for (const std::size_t column : columns) {
-                        *to++ = from[column];
-                    }
-                }
+                sample(piece->data() + static_cast<std::size_t>(source - row) * rowBytes);
             }
         }
         choice.add(number - 1, coverage);
@@ -205,7 +225,8 @@ sprite::Result<RgbaImage> readThumbnail(SpriteStream& in, std::span<const std::u
         }
         for (std::int32_t i = 0; i < frames; ++i) {
             ++number;
-            const sprite::Result<bool> read = readFrame();
+            const bool alone = header.frameCount == 1 && frames == 1;
+            const sprite::Result<bool> read = readFrame(alone);
             if (!read) {
                 return read.error();
             }
