@@ -1,5 +1,5 @@
 # The Debian package, built by scripts/package with CPack: every installed file, with the
-# libraries it needs found by dpkg-shlibdeps. The desktop's databases (menus, icons, the MIME
+# libraries it links found by dpkg-shlibdeps and those it opens at run time named by hand. The desktop's databases (menus, icons, the MIME
 # types) are refreshed by Debian's own triggers on the folders the files land in.
 set(SPRITE_PACKAGE_MAINTAINER "Torvane and Lumetra developers <sprite-tools@emberline.invalid>"
   CACHE STRING "The Maintainer field of the Debian package")
@@ -24,6 +24,11 @@ set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# giflib and libimagequant are opened by their sonames when a GIF or a palette first needs them
+# (sprite/gif/gif_library.h, sprite/palette/imagequant_library.h), so dpkg-shlibdeps cannot see
+# them: their packages are named here, from the oldest versions whose symbols files list every
+# function called. dpkg-shlibdeps adds the linked libraries after them.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgif7 (>= 5.1), libimagequant0 (>= 2.11.10)")
 # qt6-wayland: Torvane and Lumetra run natively on a Wayland desktop, not through Xwayland.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "shared-mime-info, hicolor-icon-theme, qt6-wayland")
 

@@ -1,13 +1,13 @@
 #include "sprite/gif/gif_format.h"
 
-#include <gif_lib.h>
-
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <utility>
+
+#include "sprite/gif/gif_library.h"
 
 namespace sprite::gif {
 
@@ -42,9 +42,10 @@ struct Source {
 };
 
 struct Closer {
+    const GifLibrary* lib = nullptr;
     void operator()(GifFileType* gif) const {
         int error = 0;
-        DGifCloseFile(gif, &error);
+        lib->DGifCloseFile(gif, &error);
     }
 };
 
@@ -55,7 +56,7 @@ struct Control {
     int transparent = -1;
 };
 
-std::string reasonFor(int error) {
+std::string reasonFor(const GifLibrary& lib, int error) {
     switch (error) {
         case D_GIF_ERR_NOT_GIF_FILE:
             return "not a GIF file";
@@ -75,7 +76,8 @@ std::string reasonFor(int error) {
         case D_GIF_ERR_EOF_TOO_SOON:
             return "ends inside the image data";
         default:
-            return std::string("damaged: ") + (GifErrorString(error) ? GifErrorString(error) : "");
+            return std::string("damaged: ") +
+                   (lib.GifErrorString(error) ? lib.GifErrorString(error) : "");
     }
 }
 
@@ -86,11 +88,13 @@ std::string amount(std::uint64_t bytes) {
 
 class Decoder {
 public:
-    Decoder(Source& source, const ReadLimits& limits) : m_source(source), m_limits(limits) {}
+    Decoder(const GifLibrary& lib, Source& source, const ReadLimits& limits)
+        : m_lib(lib), m_source(source), m_limits(limits) {}
 
     Result<Animation> run() {
         int error = 0;
-        std::unique_ptr<GifFileType, Closer> gif(DGifOpen(&m_source, &Source::callback, &error));
+        std::unique_ptr<GifFileType, Closer> gif(
+            m_lib.DGifOpen(&m_source, &Source::callback, &error), Closer{&m_lib});
         if (!gif) {
             if (m_source.hitEnd && m_source.delivered < 6) {
                 return fail(D_GIF_ERR_NOT_GIF_FILE);
@@ -115,7 +119,7 @@ public:
         for (;;) {
             GifRecordType type = UNDEFINED_RECORD_TYPE;
             const std::uint64_t before = m_source.delivered;
-            if (DGifGetRecordType(m_gif, &type) == GIF_ERROR) {
+            if (m_lib.DGifGetRecordType(m_gif, &type) == GIF_ERROR) {
                 // A file that ends after a whole frame without its trailer is read as complete.
                 if (m_source.hitEnd && m_source.delivered == before && !animation.frames.empty() &&
                     sourceOk()) {
@@ -174,7 +178,7 @@ private:
         if (m_source.hitEnd && error != D_GIF_ERR_NOT_GIF_FILE) {
             return Error{m_source.name, endText};
         }
-        return Error{m_source.name, reasonFor(error)};
+        return Error{m_source.name, reasonFor(m_lib, error)};
     }
 
     std::optional<Error> tooLarge(const std::string& what, std::uint32_t w, std::uint32_t h) const {
@@ -193,7 +197,7 @@ private:
     std::optional<Error> readExtension(Animation& animation, Control& control) {
         int code = 0;
         GifByteType* block = nullptr;
-        if (DGifGetExtension(m_gif, &code, &block) == GIF_ERROR) {
+        if (m_lib.DGifGetExtension(m_gif, &code, &block) == GIF_ERROR) {
             return fail(m_gif->Error, "ends inside a block " + where(animation));
         }
         // Each data block: its length byte, then its bytes.
@@ -209,7 +213,7 @@ private:
             block && code == APPLICATION_EXT_FUNC_CODE && block[0] == kLoopApplication.size() &&
             std::memcmp(block + 1, kLoopApplication.data(), kLoopApplication.size()) == 0;
         while (block) {
-            if (DGifGetExtensionNext(m_gif, &block) == GIF_ERROR) {
+            if (m_lib.DGifGetExtensionNext(m_gif, &block) == GIF_ERROR) {
                 return fail(m_gif->Error, "ends inside a block " + where(animation));
             }
             // The loop count: sub-block 1, then 16 bits little-endian.
@@ -222,7 +226,7 @@ private:
 
     std::optional<Error> readFrame(Animation& animation, const Control& control) {
         const std::string number = std::to_string(animation.frames.size() + 1);
-        if (DGifGetImageDesc(m_gif) == GIF_ERROR) {
+        if (m_lib.DGifGetImageDesc(m_gif) == GIF_ERROR) {
             return fail(m_gif->Error, "ends inside frame " + number);
         }
         const GifImageDesc& desc = m_gif->Image;
@@ -252,7 +256,7 @@ private:
         const std::uint32_t left = static_cast<std::uint32_t>(std::max(desc.Left, 0));
         const std::uint32_t top = static_cast<std::uint32_t>(std::max(desc.Top, 0));
         auto drawRow = [&](std::uint32_t row) -> std::optional<Error> {
-            if (DGifGetLine(m_gif, line.data(), desc.Width) == GIF_ERROR) {
+            if (m_lib.DGifGetLine(m_gif, line.data(), desc.Width) == GIF_ERROR) {
                 return fail(m_gif->Error, "ends inside frame " + number);
             }
             // Parts outside the screen are cut off.
@@ -318,6 +322,7 @@ private:
         return std::nullopt;
     }
 
+    const GifLibrary& m_lib;
     Source& m_source;
     ReadLimits m_limits;
     GifFileType* m_gif = nullptr;
@@ -325,6 +330,14 @@ private:
     std::uint32_t m_height = 0;
     std::vector<std::uint8_t> m_canvas;  // the screen as composed so far, RGBA8
 };
+
+Result<Animation> decode(Source& source, const ReadLimits& limits) {
+    const Result<GifLibrary>& lib = gifLibrary();
+    if (!lib) {
+        return Error{source.name, lib.error().reason};
+    }
+    return Decoder(lib.value(), source, limits).run();
+}
 
 }  // namespace
 
@@ -344,7 +357,7 @@ Result<Animation> readGif(InputFile& in, const ReadLimits& limits) {
         }
         return got;
     };
-    return Decoder(source, limits).run();
+    return decode(source, limits);
 }
 
 Result<Animation> readGif(const std::string& path, const ReadLimits& limits) {
@@ -365,7 +378,7 @@ Result<Animation> readGifBytes(std::span<const std::uint8_t> bytes, const std::s
         position += got;
         return got;
     };
-    return Decoder(source, limits).run();
+    return decode(source, limits);
 }
 
 // Writing.
@@ -392,7 +405,8 @@ struct Sink {
 };
 
 struct MapDeleter {
-    void operator()(ColorMapObject* map) const { GifFreeMapObject(map); }
+    const GifLibrary* lib = nullptr;
+    void operator()(ColorMapObject* map) const { lib->GifFreeMapObject(map); }
 };
 
 std::optional<Error> checkAnimation(const IndexedAnimation& animation) {
@@ -432,13 +446,18 @@ Status writeGif(const IndexedAnimation& animation, const ByteSink& sink) {
     if (std::optional<Error> e = checkAnimation(animation)) {
         return *e;
     }
+    const Result<GifLibrary>& loaded = gifLibrary();
+    if (!loaded) {
+        return loaded.error();
+    }
+    const GifLibrary& lib = loaded.value();
     std::array<GifColorType, kPaletteColours> colours{};
     for (int i = 0; i < kPaletteColours; ++i) {
         colours[i] = {animation.palette[3 * i], animation.palette[3 * i + 1],
                       animation.palette[3 * i + 2]};
     }
     std::unique_ptr<ColorMapObject, MapDeleter> map(
-        GifMakeMapObject(kPaletteColours, colours.data()));
+        lib.GifMakeMapObject(kPaletteColours, colours.data()), MapDeleter{&lib});
     if (!map) {
         return Error{"", "not enough memory"};
     }
@@ -446,21 +465,21 @@ Status writeGif(const IndexedAnimation& animation, const ByteSink& sink) {
     Sink state;
     state.sink = &sink;
     int error = 0;
-    GifFileType* gif = EGifOpen(&state, &Sink::callback, &error);
+    GifFileType* gif = lib.EGifOpen(&state, &Sink::callback, &error);
     if (!gif) {
         return Error{"", "not enough memory"};
     }
-    EGifSetGifVersion(gif, true);
-    bool ok = EGifPutScreenDesc(gif, static_cast<int>(animation.width),
-                                static_cast<int>(animation.height), 8, 0, map.get()) == GIF_OK;
+    lib.EGifSetGifVersion(gif, true);
+    bool ok = lib.EGifPutScreenDesc(gif, static_cast<int>(animation.width),
+                                    static_cast<int>(animation.height), 8, 0, map.get()) == GIF_OK;
     if (ok && animation.loops) {
         const std::array<std::uint8_t, 3> loop = {1, static_cast<std::uint8_t>(*animation.loops),
                                                   static_cast<std::uint8_t>(*animation.loops >> 8)};
-        ok = EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
-             EGifPutExtensionBlock(gif, static_cast<int>(kLoopApplication.size()),
-                                   kLoopApplication.data()) == GIF_OK &&
-             EGifPutExtensionBlock(gif, static_cast<int>(loop.size()), loop.data()) == GIF_OK &&
-             EGifPutExtensionTrailer(gif) == GIF_OK;
+        ok = lib.EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
+             lib.EGifPutExtensionBlock(gif, static_cast<int>(kLoopApplication.size()),
+                                       kLoopApplication.data()) == GIF_OK &&
+             lib.EGifPutExtensionBlock(gif, static_cast<int>(loop.size()), loop.data()) == GIF_OK &&
+             lib.EGifPutExtensionTrailer(gif) == GIF_OK;
     }
     std::vector<GifPixelType> row;
     for (const IndexedFrame& f : animation.frames) {
@@ -477,25 +496,26 @@ Status writeGif(const IndexedAnimation& animation, const ByteSink& sink) {
                                       (animation.transparentIndex ? 1u : 0u)),
             static_cast<std::uint8_t>(f.delay), static_cast<std::uint8_t>(f.delay >> 8),
             animation.transparentIndex.value_or(0)};
-        ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(control.size()),
-                              control.data()) == GIF_OK &&
-             EGifPutImageDesc(gif, static_cast<int>(f.left), static_cast<int>(f.top),
-                              static_cast<int>(w), static_cast<int>(h), false, nullptr) == GIF_OK;
+        ok = lib.EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(control.size()),
+                                  control.data()) == GIF_OK &&
+             lib.EGifPutImageDesc(gif, static_cast<int>(f.left), static_cast<int>(f.top),
+                                  static_cast<int>(w), static_cast<int>(h), false,
+                                  nullptr) == GIF_OK;
         // giflib may mask the row it is given in place, so it gets a copy.
         row.resize(w);
         for (std::uint32_t y = 0; ok && y < h; ++y) {
             std::copy_n(f.indices.begin() + std::size_t{y} * w, w, row.begin());
-            ok = EGifPutLine(gif, row.data(), static_cast<int>(w)) == GIF_OK;
+            ok = lib.EGifPutLine(gif, row.data(), static_cast<int>(w)) == GIF_OK;
         }
     }
     const int failure = ok ? 0 : gif->Error;
     // Closing writes the trailer and frees the file in every case.
-    const bool closed = EGifCloseFile(gif, &error) == GIF_OK;
+    const bool closed = lib.EGifCloseFile(gif, &error) == GIF_OK;
     if (state.error) {
         return *state.error;
     }
     if (!ok || !closed) {
-        const char* text = GifErrorString(ok ? error : failure);
+        const char* text = lib.GifErrorString(ok ? error : failure);
         return Error{"", std::string("cannot encode the GIF: ") + (text ? text : "unknown error")};
     }
     return Status::success();

@@ -1,8 +1,5 @@
 #include "sprite/palette/shared_palette.h"
 
-#include <dlfcn.h>
-#include <libimagequant.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -13,6 +10,7 @@
 #include <utility>
 
 #include "sprite/palette/colour_table.h"
+#include "sprite/palette/imagequant_library.h"
 
 namespace sprite::palette {
 namespace {
@@ -27,15 +25,12 @@ constexpr double kLinearGamma = 0.5499;
 
 // libimagequant runs its loops on every core through OpenMP, which makes small sequences many
 // times slower; the thread count is held at one for the calling thread while it works. The
-// OpenMP calls are looked up at run time because the library may be built without them.
+// library may be built without OpenMP.
 class SingleThread {
 public:
-    SingleThread() {
-        using Get = int (*)();
-        auto get = reinterpret_cast<Get>(dlsym(RTLD_DEFAULT, "omp_get_max_threads"));
-        m_set = reinterpret_cast<Set>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"));
-        if (get != nullptr && m_set != nullptr) {
-            m_before = get();
+    explicit SingleThread(const ImagequantLibrary& liq) : m_set(liq.omp_set_num_threads) {
+        if (liq.omp_get_max_threads != nullptr && m_set != nullptr) {
+            m_before = liq.omp_get_max_threads();
             m_set(1);
         }
     }
@@ -48,16 +43,16 @@ public:
     SingleThread& operator=(const SingleThread&) = delete;
 
 private:
-    using Set = void (*)(int);
-    Set m_set = nullptr;
+    void (*m_set)(int) = nullptr;
     int m_before = 0;
 };
 
 struct LiqDelete {
-    void operator()(liq_attr* p) const { liq_attr_destroy(p); }
-    void operator()(liq_histogram* p) const { liq_histogram_destroy(p); }
-    void operator()(liq_result* p) const { liq_result_destroy(p); }
-    void operator()(liq_image* p) const { liq_image_destroy(p); }
+    const ImagequantLibrary* liq = nullptr;
+    void operator()(liq_attr* p) const { liq->liq_attr_destroy(p); }
+    void operator()(liq_histogram* p) const { liq->liq_histogram_destroy(p); }
+    void operator()(liq_result* p) const { liq->liq_result_destroy(p); }
+    void operator()(liq_image* p) const { liq->liq_image_destroy(p); }
 };
 using LiqAttr = std::unique_ptr<liq_attr, LiqDelete>;
 using LiqHistogram = std::unique_ptr<liq_histogram, LiqDelete>;
@@ -166,19 +161,19 @@ struct Mapped {
 
 // Maps every frame to the layout's entries with libimagequant, all entries fixed so that the
 // palette stays the same for every frame, then makes the mask exact.
-Result<Mapped> mapFrames(const std::vector<Target>& targets, const Layout& layout, bool excluded,
-                         bool dither) {
+Result<Mapped> mapFrames(const ImagequantLibrary& liq, const std::vector<Target>& targets,
+                         const Layout& layout, bool excluded, bool dither) {
     // Where pixels are left out, the quantiser's transparent entry stands for the reserved place
     // (at most 256 entries in all); pixels that are kept and nearer its colour than to what the
     // quantiser chose take it afterwards, where nothing is dithered.
     const auto reservedAt = std::find(layout.places.begin(), layout.places.end(), layout.reserved);
     const bool reservedServes = reservedAt != layout.places.end();
-    LiqAttr attr(liq_attr_create());
+    LiqAttr attr(liq.liq_attr_create(), LiqDelete{&liq});
     if (!attr) {
         return failure(liqReason(LIQ_OUT_OF_MEMORY));
     }
-    liq_set_speed(attr.get(), kQuantiserSpeed);
-    LiqHistogram histogram(liq_histogram_create(attr.get()));
+    liq.liq_set_speed(attr.get(), kQuantiserSpeed);
+    LiqHistogram histogram(liq.liq_histogram_create(attr.get()), LiqDelete{&liq});
     std::vector<liq_histogram_entry> entries;
     for (std::size_t i = 0; i < layout.colours.size(); ++i) {
         if (excluded && layout.places[i] == layout.reserved) {
@@ -187,28 +182,28 @@ Result<Mapped> mapFrames(const std::vector<Target>& targets, const Layout& layou
         const Rgb c = layout.colours[i];
         const liq_color colour{c.r, c.g, c.b, 255};
         entries.push_back({colour, 1});
-        liq_histogram_add_fixed_color(histogram.get(), colour, kLinearGamma);
+        liq.liq_histogram_add_fixed_color(histogram.get(), colour, kLinearGamma);
     }
     if (excluded) {
         entries.push_back({liq_color{0, 0, 0, 0}, 1});
-        liq_histogram_add_fixed_color(histogram.get(), liq_color{0, 0, 0, 0}, kLinearGamma);
+        liq.liq_histogram_add_fixed_color(histogram.get(), liq_color{0, 0, 0, 0}, kLinearGamma);
     }
-    liq_set_max_colors(attr.get(), std::max(static_cast<int>(entries.size()), 2));
-    liq_error error = liq_histogram_add_colors(histogram.get(), attr.get(), entries.data(),
-                                               static_cast<int>(entries.size()), kLinearGamma);
+    liq.liq_set_max_colors(attr.get(), std::max(static_cast<int>(entries.size()), 2));
+    liq_error error = liq.liq_histogram_add_colors(histogram.get(), attr.get(), entries.data(),
+                                                   static_cast<int>(entries.size()), kLinearGamma);
     liq_result* raw = nullptr;
     if (error == LIQ_OK) {
-        error = liq_histogram_quantize(histogram.get(), attr.get(), &raw);
+        error = liq.liq_histogram_quantize(histogram.get(), attr.get(), &raw);
     }
-    LiqResult result(raw);
+    LiqResult result(raw, LiqDelete{&liq});
     if (error != LIQ_OK) {
         return failure(liqReason(error));
     }
-    liq_set_dithering_level(result.get(), dither ? 1.0f : 0.0f);
+    liq.liq_set_dithering_level(result.get(), dither ? 1.0f : 0.0f);
 
     // The quantiser orders its entries its own way; find each one's place in ours.
     const NearestEntry nearest(layout.colours);
-    const liq_palette* quantised = liq_get_palette(result.get());
+    const liq_palette* quantised = liq.liq_get_palette(result.get());
     std::array<std::uint8_t, 256> place{};
     std::array<bool, 256> isReserved{};
     for (unsigned i = 0; i < quantised->count && i < 256; ++i) {
@@ -227,12 +222,13 @@ Result<Mapped> mapFrames(const std::vector<Target>& targets, const Layout& layou
         const std::size_t n = t.rgba.size() / 4;
         std::vector<std::uint8_t> out(n);
         LiqImage image(
-            liq_image_create_rgba(attr.get(), t.rgba.data(), t.width, t.height, kLinearGamma));
+            liq.liq_image_create_rgba(attr.get(), t.rgba.data(), t.width, t.height, kLinearGamma),
+            LiqDelete{&liq});
         if (!image) {
             return failure("frame " + std::to_string(mapped.indices.size() + 1) +
                            " is too large for the quantiser");
         }
-        error = liq_write_remapped_image(result.get(), image.get(), out.data(), out.size());
+        error = liq.liq_write_remapped_image(result.get(), image.get(), out.data(), out.size());
         if (error != LIQ_OK) {
             return failure(liqReason(error));
         }
@@ -266,34 +262,37 @@ Result<Mapped> mapFrames(const std::vector<Target>& targets, const Layout& layou
 }
 
 // The quantiser's palette for all frames together, through one shared histogram.
-Result<std::vector<Rgb>> quantise(const std::vector<Target>& targets, int maxColours) {
-    LiqAttr attr(liq_attr_create());
+Result<std::vector<Rgb>> quantise(const ImagequantLibrary& liq, const std::vector<Target>& targets,
+                                  int maxColours) {
+    LiqAttr attr(liq.liq_attr_create(), LiqDelete{&liq});
     if (!attr) {
         return failure(liqReason(LIQ_OUT_OF_MEMORY));
     }
-    liq_set_max_colors(attr.get(), maxColours);
-    liq_set_speed(attr.get(), kQuantiserSpeed);
-    liq_set_last_index_transparent(attr.get(), 1);
-    LiqHistogram histogram(liq_histogram_create(attr.get()));
+    liq.liq_set_max_colors(attr.get(), maxColours);
+    liq.liq_set_speed(attr.get(), kQuantiserSpeed);
+    liq.liq_set_last_index_transparent(attr.get(), 1);
+    LiqHistogram histogram(liq.liq_histogram_create(attr.get()), LiqDelete{&liq});
     for (std::size_t f = 0; f < targets.size(); ++f) {
         const Target& t = targets[f];
-        LiqImage image(liq_image_create_rgba(attr.get(), t.rgba.data(), t.width, t.height, 0.0));
+        LiqImage image(liq.liq_image_create_rgba(attr.get(), t.rgba.data(), t.width, t.height, 0.0),
+                       LiqDelete{&liq});
         if (!image) {
             return failure("frame " + std::to_string(f + 1) + " is too large for the quantiser");
         }
-        const liq_error error = liq_histogram_add_image(histogram.get(), attr.get(), image.get());
+        const liq_error error =
+            liq.liq_histogram_add_image(histogram.get(), attr.get(), image.get());
         if (error != LIQ_OK) {
             return failure(liqReason(error));
         }
     }
     liq_result* raw = nullptr;
-    const liq_error error = liq_histogram_quantize(histogram.get(), attr.get(), &raw);
-    LiqResult result(raw);
+    const liq_error error = liq.liq_histogram_quantize(histogram.get(), attr.get(), &raw);
+    LiqResult result(raw, LiqDelete{&liq});
     if (error != LIQ_OK) {
         return failure(liqReason(error));
     }
     // A short palette ends in the transparent entry; only the opaque ones are colours.
-    const liq_palette* p = liq_get_palette(result.get());
+    const liq_palette* p = liq.liq_get_palette(result.get());
     std::vector<Rgb> colours;
     for (unsigned i = 0; i < p->count; ++i) {
         if (p->entries[i].a != 0) {
@@ -512,7 +511,12 @@ Result<SharedPalette> buildSharedPalette(const std::vector<RgbaFrame>& frames,
     if (options.mode == TransparencyMode::indexalpha) {
         return buildIndexAlpha(frames, options);
     }
-    const SingleThread singleThread;
+    const Result<ImagequantLibrary>& loaded = imagequantLibrary();
+    if (!loaded) {
+        return loaded.error();
+    }
+    const ImagequantLibrary& liq = loaded.value();
+    const SingleThread singleThread(liq);
 
     std::vector<Target> targets;
     targets.reserve(frames.size());
@@ -565,7 +569,7 @@ Result<SharedPalette> buildSharedPalette(const std::vector<RgbaFrame>& frames,
                 }
             }
         }
-        Result<Mapped> mapped = mapFrames(targets, layout, excluded, options.dither);
+        Result<Mapped> mapped = mapFrames(liq, targets, layout, excluded, options.dither);
         if (!mapped) {
             return mapped.error();
         }
@@ -581,7 +585,7 @@ Result<SharedPalette> buildSharedPalette(const std::vector<RgbaFrame>& frames,
     // Entry 255 is reserved where pixels are left out (always for alphatest, whose last entry
     // is its key); the quantiser's transparent entry stands for it.
     const int capacity = excluded || alphatest ? kLastIndex : 256;
-    Result<std::vector<Rgb>> quantised = quantise(targets, excluded ? capacity + 1 : capacity);
+    Result<std::vector<Rgb>> quantised = quantise(liq, targets, excluded ? capacity + 1 : capacity);
     if (!quantised) {
         return quantised.error();
     }
@@ -609,7 +613,7 @@ Result<SharedPalette> buildSharedPalette(const std::vector<RgbaFrame>& frames,
         layout.colours =
             refineColours(ColourTable::of(buffers), std::move(layout.colours), movable);
     }
-    Result<Mapped> mapped = mapFrames(targets, layout, excluded, options.dither);
+    Result<Mapped> mapped = mapFrames(liq, targets, layout, excluded, options.dither);
     if (!mapped) {
         return mapped.error();
     }

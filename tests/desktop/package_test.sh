@@ -12,7 +12,7 @@ fail() {
     echo "FAIL: $*" >&2
     failures=$((failures + 1))
 }
-for tool in cpack dpkg-deb dpkg-shlibdeps dpkg lintian; do
+for tool in cpack dpkg-deb dpkg-shlibdeps dpkg lintian objdump; do
     command -v "$tool" >/dev/null || { echo "package_test: $tool is missing" >&2; exit 1; }
 done
 
@@ -34,6 +34,11 @@ field() {
 depends=$(field Depends)
 for library in libc6 libspng0 libqt6widgets6; do
     [[ "$depends" == *"$library "* ]] || fail "Depends lacks $library: $depends"
+done
+# Opened at run time by their sonames, which dpkg-shlibdeps cannot see: named by hand, each with
+# the oldest version that has every function called.
+for library in "libgif7 (>= 5.1)" "libimagequant0 (>= 2.11.10)"; do
+    [[ ", $depends, " == *", $library, "* ]] || fail "Depends lacks $library: $depends"
 done
 
 # Both programs run natively on a Wayland desktop when its Qt platform plugin is there.
@@ -57,10 +62,20 @@ for path in /usr/bin/torvane /usr/bin/lumetra /usr/bin/spritetool \
     grep -qx "$path" "$tmp/contents" || fail "the package lacks $path"
 done
 
-# The copyright file in Debian's machine-readable form, naming the licence for every file, and
-# a changelog whose newest entry is this package's version.
 mkdir "$tmp/unpacked"
 dpkg-deb -x "$deb" "$tmp/unpacked"
+
+# The libraries named by hand in Depends: none of the programs links them, or they would load
+# for every command.
+for program in torvane lumetra spritetool; do
+    needed=$(objdump -p "$tmp/unpacked/usr/bin/$program" | awk '$1 == "NEEDED" { print $2 }')
+    for soname in libgif.so.7 libimagequant.so.0 libgomp.so.1; do
+        ! grep -qx "$soname" <<<"$needed" || fail "$program links $soname"
+    done
+done
+
+# The copyright file in Debian's machine-readable form, naming the licence for every file, and
+# a changelog whose newest entry is this package's version.
 doc=$tmp/unpacked/usr/share/doc/sprite-tools
 if [ -f "$doc/copyright" ]; then
     head -n 1 "$doc/copyright" |
