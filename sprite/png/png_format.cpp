@@ -389,7 +389,9 @@ Status encode(const ByteSink& sink, std::uint32_t width, std::uint32_t height, C
     state.sink = &sink;
     spng().spng_set_png_stream(ctx.get(), &WriteState::writeCallback, &state);
     spng().spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, options.compressionLevel);
-    if (type == ColourType::indexed) {
+    if (options.filter == RowFilter::up) {
+        spng().spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_UP);
+    } else if (options.filter == RowFilter::none || type == ColourType::indexed) {
         // Filters rarely help indices and cost time.
         spng().spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, SPNG_DISABLE_FILTERING);
     }

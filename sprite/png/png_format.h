@@ -104,8 +104,14 @@ Result<Image> readPngBytes(std::span<const std::uint8_t> bytes, const std::strin
 inline constexpr int kFastCompression = 1;
 inline constexpr int kBestCompression = 9;
 
+// The row filters written: chosen row by row by libspng (none for indexed images), or one for
+// every row. "up" suits pictures scaled up by repeating rows, and smooth ones, at a quarter of
+// the time of choosing.
+enum class RowFilter : std::uint8_t { chosen, none, up };
+
 struct WriteOptions {
     int compressionLevel = kFastCompression;  // 0 (stored) to 9
+    RowFilter filter = RowFilter::chosen;
 };
 
 // An 8-bit indexed image for writing: PLTE always holds all 256 colours; tRNS is written when any

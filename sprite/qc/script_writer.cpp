@@ -90,9 +90,13 @@ std::int64_t entriesOf(const LoadedSprite& sprite) {
 }  // namespace
 
 std::string frameBitmapName(const std::string& base, int number) {
+    return frameFileName(base, number, kExportBitmapExtension);
+}
+
+std::string frameFileName(const std::string& base, int number, std::string_view extension) {
     char digits[16];
     std::snprintf(digits, sizeof digits, "%03d", number);
-    return base + digits + std::string(kExportBitmapExtension);
+    return base + digits + std::string(extension);
 }
 
 std::string fileNameOf(const std::string& path) {
@@ -268,7 +272,8 @@ namespace {
 // Hands the script's text to emit in pieces of about 64 KiB, "\n" line ends, so that the script
 // of millions of frames is never held whole.
 template <class Emit>
-void scriptPieces(const LoadedSprite& sprite, const std::string& base, Emit&& emit) {
+void scriptPieces(const LoadedSprite& sprite, const std::string& base, const ScriptSource& source,
+                  Emit&& emit) {
     constexpr std::size_t kPiece = 1 << 16;
     const sprite::SpriteHeader& header = sprite.header;
     std::string text;
@@ -279,14 +284,28 @@ void scriptPieces(const LoadedSprite& sprite, const std::string& base, Emit&& em
     text += "$texture\t\t" + keywordLine(sprite::transparencyModeName(header.transparencyMode),
                                          header.transparencyMode);
     text += scriptHeaderLines(sprite);
+    if (source.sheet) {
+        text += "$load\t\t" + scriptWord(*source.sheet) + "\n";
+    }
+    const auto columns = static_cast<std::size_t>(std::max(source.columns, 1));
     ScriptIntervals intervals(sprite);
     for (std::size_t i = 0; i < sprite.frames.size(); ++i) {
         const FrameNode& frame = sprite.frames[i];
         text += startsGroup(sprite, i) ? "$groupstart\n" : "";
-        text += "$load\t\t" +
-                scriptWord(fileNameOf(frameBitmapName(base, static_cast<int>(i + 1)))) + "\n";
-        text += "$frame\t\t0   0   " + std::to_string(frame.width) + "   " +
-                std::to_string(frame.height) + frameLineEnd(sprite, i, intervals.next(i)) + "\n";
+        std::string place = "0   0";
+        if (source.sheet) {
+            place = std::to_string((i % columns) * static_cast<std::size_t>(source.cellWidth)) +
+                    std::string(kFieldGap) +
+                    std::to_string((i / columns) * static_cast<std::size_t>(source.cellHeight));
+        } else {
+            text += "$load\t\t" +
+                    scriptWord(fileNameOf(
+                        frameFileName(base, static_cast<int>(i + 1), source.extension))) +
+                    "\n";
+        }
+        text += "$frame\t\t" + place + std::string(kFieldGap) + std::to_string(frame.width) +
+                std::string(kFieldGap) + std::to_string(frame.height) +
+                frameLineEnd(sprite, i, intervals.next(i)) + "\n";
         text += endsGroup(sprite, i) ? "$groupend\n" : "";
         if (text.size() >= kPiece) {
             emit(text);
@@ -300,15 +319,25 @@ void scriptPieces(const LoadedSprite& sprite, const std::string& base, Emit&& em
 }  // namespace
 
 std::string scriptText(const LoadedSprite& sprite, const std::string& base) {
+    return scriptText(sprite, base, ScriptSource{});
+}
+
+std::string scriptText(const LoadedSprite& sprite, const std::string& base,
+                       const ScriptSource& source) {
     std::string text;
-    scriptPieces(sprite, base, [&text](const std::string& piece) { text += piece; });
+    scriptPieces(sprite, base, source, [&text](const std::string& piece) { text += piece; });
     return text;
 }
 
 sprite::Status writeScriptFile(const std::string& path, const LoadedSprite& sprite,
                                const std::string& base) {
+    return writeScriptFile(path, sprite, base, ScriptSource{});
+}
+
+sprite::Status writeScriptFile(const std::string& path, const LoadedSprite& sprite,
+                               const std::string& base, const ScriptSource& source) {
     sprite::AtomicFile script(path);
-    scriptPieces(sprite, base, [&script](const std::string& piece) {
+    scriptPieces(sprite, base, source, [&script](const std::string& piece) {
         const std::string text = scriptFileText(piece);
         script.write(std::span<const std::uint8_t>(
             reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));

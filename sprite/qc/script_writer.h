@@ -6,8 +6,10 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "sprite/bmp/bitmap_writer.h"
 #include "sprite/io/result.h"
 #include "sprite/spr/loaded_sprite.h"
 
@@ -15,6 +17,21 @@ namespace viewer {
 
 // "<base>NNN.BMP", at least three digits.
 std::string frameBitmapName(const std::string& base, int number);
+// "<base>NNN<extension>", at least three digits.
+std::string frameFileName(const std::string& base, int number, std::string_view extension);
+
+// Where a script's $load and $frame lines take the frames from.
+struct ScriptSource {
+    // One image a frame, named frameFileName(base, number, extension).
+    std::string extension = std::string(kExportBitmapExtension);
+    // Or one sheet for all frames, loaded once before the first: its file name, and the frames'
+    // places on it, left to right and top to bottom in cells of cellWidth x cellHeight pixels,
+    // each frame at its cell's top left.
+    std::optional<std::string> sheet;
+    int columns = 1;
+    int cellWidth = 0;
+    int cellHeight = 0;
+};
 
 // The part of a path after its last separator.
 std::string fileNameOf(const std::string& path);
@@ -26,12 +43,16 @@ std::string fileNameOf(const std::string& path);
 // group's frames, and an interval and origin on a $frame line that needs them. Names with a blank
 // are quoted.
 std::string scriptText(const LoadedSprite& sprite, const std::string& base);
+std::string scriptText(const LoadedSprite& sprite, const std::string& base,
+                       const ScriptSource& source);
 
 // Writes scriptText to path, in pieces (never held whole), replacing a file of that name only
 // once complete. The "\n" line ends stand, except on Windows, where they are CRLF as a text-mode
 // write there would give.
 sprite::Status writeScriptFile(const std::string& path, const LoadedSprite& sprite,
                                const std::string& base);
+sprite::Status writeScriptFile(const std::string& path, const LoadedSprite& sprite,
+                               const std::string& base, const ScriptSource& source);
 
 // A name as the script writes it: as it stands, or in double quotes when it holds a blank. A
 // name no script can hold (see scriptNameProblem) is written in quotes all the same.

@@ -26,11 +26,12 @@ std::vector<std::uint8_t> pixel(const spritetool::RgbaImage& image, int x, int y
     return {at, at + 4};
 }
 
-// The first frame is the first single frame or the first frame of the first group that has
-// frames; empty groups before it are stepped over, intervals and all.
+// Frames inside groups are candidates; empty groups before them are stepped over, intervals
+// and all. In a normal sprite every frame of a size covers as much: the first is shown.
 TEST(FileThumbnail, FirstFrameBehindEmptyGroupsAndInsideAGroup) {
     TempDir dir;
     SpriteBytes s(8, 8, 3);
+    s.header.transparencyMode = static_cast<std::int32_t>(sprite::TransparencyMode::normal);
     s.palette(256).groupStart(0, {}).groupStart(2, {0.1f, 0.2f});
     s.frameBody(8, 8, Bytes(64, 9)).frameBody(8, 8, Bytes(64, 3)).frame(8, 8, 1);
     const auto image = spritetool::fileThumbnail(write(dir, s), 8);
@@ -52,6 +53,7 @@ TEST(FileThumbnail, ScalingDownTakesTheRowUnderEachCentre) {
         }
     }
     SpriteBytes s(kSide, kSide, 1);
+    s.header.transparencyMode = static_cast<std::int32_t>(sprite::TransparencyMode::normal);
     s.palette(256).frame(kSide, kSide, pixels);
     const auto image = spritetool::fileThumbnail(write(dir, s), 8);
     ASSERT_TRUE(image) << image.error().text();
@@ -62,8 +64,8 @@ TEST(FileThumbnail, ScalingDownTakesTheRowUnderEachCentre) {
     }
 }
 
-// A file that ends inside the frame drawn, in a row taken or a row skipped, is refused as the
-// loader refuses it; one whose later frames are cut still has its first frame drawn.
+// A file that ends inside its only whole frame, in a row taken or a row skipped, is refused as
+// the loader refuses it; one whose later frames are cut still has the whole frames drawn.
 TEST(FileThumbnail, EndsInsideTheFrameItDraws) {
     TempDir dir;
     const Bytes whole = SpriteBytes(64, 64, 2).palette(256).frame(64, 64).frame(8, 8).bytes();

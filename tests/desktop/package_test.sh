@@ -32,7 +32,7 @@ field() {
 [[ "$(field Maintainer)" =~ ^[^\<]+\ \<[^@]+@[^\>]+\>$ ]] || fail "Maintainer is '$(field Maintainer)'"
 # Found by dpkg-shlibdeps from the programs themselves, not written by hand.
 depends=$(field Depends)
-for library in libc6 libpng16-16 libqt6widgets6; do
+for library in libc6 libspng0 libqt6widgets6; do
     [[ "$depends" == *"$library "* ]] || fail "Depends lacks $library: $depends"
 done
 # Opened at run time by their sonames, which dpkg-shlibdeps cannot see: named by hand, each with

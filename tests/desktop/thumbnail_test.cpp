@@ -1,8 +1,8 @@
 #include "thumbnail.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "sprite/png/png_format.h"
 #include "support/sprite_fixture.h"
 
 namespace {
@@ -33,25 +34,17 @@ struct Png {
     }
 };
 
-// Decodes a PNG file with libpng into straight RGBA; none if it is not a readable PNG.
+// Decodes a PNG file into straight RGBA; none if it is not a readable PNG.
 std::optional<Png> readPng(const std::string& path) {
-    const Bytes bytes = viewer_test::readBytes(path);
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (bytes.empty() ||
-        png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()) == 0) {
+    auto image = sprite::png::readPng(path);
+    if (!image) {
         return std::nullopt;
     }
     // The file itself must carry the alpha channel, not only the decoded form.
-    EXPECT_NE(image.format & PNG_FORMAT_FLAG_ALPHA, 0u) << path;
-    image.format = PNG_FORMAT_RGBA;
-    Png png{static_cast<int>(image.width), static_cast<int>(image.height), {}};
-    png.rgba.resize(PNG_IMAGE_SIZE(image));
-    if (png_image_finish_read(&image, nullptr, png.rgba.data(), 0, nullptr) == 0) {
-        png_image_free(&image);
-        return std::nullopt;
-    }
-    return png;
+    EXPECT_EQ(image.value().header.colourType, sprite::png::ColourType::rgba) << path;
+    const int width = static_cast<int>(image.value().width());
+    const int height = static_cast<int>(image.value().height());
+    return Png{width, height, sprite::png::toRgba8(image.take())};
 }
 
 struct CommandRun {
@@ -109,7 +102,7 @@ TEST(ThumbnailSize, FitsTheBoxKeepingTheAspect) {
     }
 }
 
-TEST(Thumbnail, WritesTheFirstFrameScaledNearestNeighbour) {
+TEST(Thumbnail, WritesTheFrameScaledNearestNeighbour) {
     struct Case {
         int width, height;
         std::optional<std::string> size;  // none: the default, 128
@@ -168,21 +161,37 @@ TEST(Thumbnail, ScalingUpRepeatsEachPixelAsABlock) {
     }
 }
 
-TEST(Thumbnail, OnlyAlphatestLeavesIndex255Transparent) {
-    // Index 255 in the corners, 0 and 254 around it; the palette gives 255 a visible colour.
+TEST(Thumbnail, EachModeHasTheGamesTransparency) {
+    // Index 255 in the corners, 0 and 254 around it, and a few others.
     const Bytes pixels = {255, 0, 254, 255, 0, 255, 255, 254, 255, 1, 2, 255, 3, 4, 5, 6};
-    struct Case {
-        sprite::TransparencyMode mode;
-        bool transparent;
+    // The fixture's colour i is (i, 255 - i, 7i mod 256); entry 255 is (255, 0, 249).
+    const auto expected = [](sprite::TransparencyMode mode, int index) -> Rgba {
+        const Rgba colour = paletteColour(index);
+        switch (mode) {
+            case sprite::TransparencyMode::alphatest:
+                return index == 255 ? Rgba{0, 0, 0, 0} : colour;
+            case sprite::TransparencyMode::indexalpha:
+                return {255, 0, 249, static_cast<std::uint8_t>(index)};
+            case sprite::TransparencyMode::additive: {
+                // Alpha the brightest channel, the colour divided by it.
+                const int bright = std::max({colour[0], colour[1], colour[2]});
+                const auto lift = [bright](int c) {
+                    return static_cast<std::uint8_t>((c * 255 + bright / 2) / bright);
+                };
+                return {lift(colour[0]), lift(colour[1]), lift(colour[2]),
+                        static_cast<std::uint8_t>(bright)};
+            }
+            default:
+                return colour;
+        }
     };
-    for (const Case c : {Case{sprite::TransparencyMode::alphatest, true},
-                         Case{sprite::TransparencyMode::normal, false},
-                         Case{sprite::TransparencyMode::additive, false},
-                         Case{sprite::TransparencyMode::indexalpha, false}}) {
-        SCOPED_TRACE(static_cast<int>(c.mode));
+    for (const auto mode :
+         {sprite::TransparencyMode::alphatest, sprite::TransparencyMode::normal,
+          sprite::TransparencyMode::additive, sprite::TransparencyMode::indexalpha}) {
+        SCOPED_TRACE(static_cast<int>(mode));
         TempDir dir;
         SpriteBytes s(4, 4, 1);
-        s.header.transparencyMode = static_cast<std::int32_t>(c.mode);
+        s.header.transparencyMode = static_cast<std::int32_t>(mode);
         s.palette(256).frame(4, 4, pixels);
         const std::string sprite = dir.file("a.spr");
         viewer_test::writeBytes(sprite, s.bytes());
@@ -194,12 +203,7 @@ TEST(Thumbnail, OnlyAlphatestLeavesIndex255Transparent) {
         for (int y = 0; y < 8; ++y) {
             for (int x = 0; x < 8; ++x) {
                 const int index = pixels[static_cast<std::size_t>(y / 2 * 4 + x / 2)];
-                const Rgba got = png->at(x, y);
-                if (index == 255 && c.transparent) {
-                    EXPECT_EQ(got[3], 0) << x << ", " << y;
-                } else {
-                    EXPECT_EQ(got, paletteColour(index)) << x << ", " << y;
-                }
+                EXPECT_EQ(png->at(x, y), expected(mode, index)) << x << ", " << y;
             }
         }
     }
@@ -208,6 +212,7 @@ TEST(Thumbnail, OnlyAlphatestLeavesIndex255Transparent) {
 TEST(Thumbnail, IndicesPastTheColourTableShowOpaqueBlack) {
     TempDir dir;
     SpriteBytes s(8, 8, 1);
+    s.header.transparencyMode = static_cast<std::int32_t>(sprite::TransparencyMode::normal);
     s.palette(16).frame(8, 8, Bytes(64, 200));
     const std::string sprite = dir.file("short.spr");
     viewer_test::writeBytes(sprite, s.bytes());
@@ -222,8 +227,9 @@ TEST(Thumbnail, RefusesDamagedSpritesAndBadUsageWithoutWritingAFile) {
     SpriteBytes whole(16, 16, 1);
     whole.palette(256).frame(16, 16);
     const Bytes good = whole.bytes();
-    SpriteBytes emptyFirst(16, 16, 2);
-    emptyFirst.palette(256).kind(7).frame(16, 16);
+    // An entry of unknown kind and a frame 0 pixels wide: nothing to draw.
+    SpriteBytes noPixels(16, 16, 2);
+    noPixels.palette(256).kind(7).frame(0, 16, Bytes{});
     SpriteBytes noFrames(16, 16, 0);
     noFrames.palette(256);
     struct Case {
@@ -245,7 +251,7 @@ TEST(Thumbnail, RefusesDamagedSpritesAndBadUsageWithoutWritingAFile) {
          1,
          "ends inside the palette"},
         {"not a sprite", Bytes{'B', 'M', 0, 0, 0, 0, 0, 0}, {}, 1, "not a sprite"},
-        {"an empty first frame", emptyFirst.bytes(), {}, 1, "first frame has no pixels"},
+        {"no frame with pixels", noPixels.bytes(), {}, 1, "no frame has pixels"},
         {"no frames", noFrames.bytes(), {}, 1, "has no frames"},
         {"size 0", good, {"0"}, 2, "thumbnail size"},
         {"size with letters", good, {"128px"}, 2, "thumbnail size"},

@@ -1,6 +1,7 @@
 // info and export
 #include <sys/stat.h>
 
+#include <charconv>
 #include <cstdio>
 #include <optional>
 #include <ostream>
@@ -11,6 +12,7 @@
 #include "sprite/io/file_io.h"
 #include "sprite/spr/loaded_sprite.h"
 #include "viewer/core/frame_export.h"
+#include "viewer/core/image_export.h"
 #include "viewer/core/viewer_state.h"
 
 namespace spritetool {
@@ -91,11 +93,57 @@ int runInfo(const Args& args, Streams io) {
     return kExitOk;
 }
 
+namespace {
+
+enum class ExportFormat { bmp, png, sheet, gif };
+
+// A whole decimal number from low to high, or none.
+std::optional<int> wholeNumber(const std::string& text, int low, int high) {
+    int value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || stop != end || value < low || value > high) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<viewer::Backdrop> backdropNamed(const std::string& name) {
+    if (name == "black") {
+        return viewer::Backdrop::black;
+    }
+    if (name == "grey" || name == "gray") {
+        return viewer::Backdrop::grey;
+    }
+    if (name == "checker") {
+        return viewer::Backdrop::checkerboard;
+    }
+    return std::nullopt;
+}
+
+constexpr int kMaxSheetColumns = 65536;
+constexpr int kMaxFramesPerSecond = 100;
+
+}  // namespace
+
 int runExport(const Args& args, Streams io) {
     std::optional<std::string> spritePath;
     std::optional<std::string> chosenPath;
     bool withScript = false;
     bool optionsDone = false;
+    std::optional<ExportFormat> format;
+    int columns = 0;  // 0: as square as the frames allow
+    std::optional<int> framesPerSecond;
+    viewer::ImageLook look;
+    std::optional<viewer::Backdrop> backdrop;
+    const auto chooseFormat = [&](ExportFormat chosen,
+                                  const std::string& arg) -> std::optional<int> {
+        if (format && *format != chosen) {
+            return usageError(io, "export: " + arg + " with another of --png, --sheet, --gif");
+        }
+        format = chosen;
+        return std::nullopt;
+    };
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (optionsDone || !isOption(arg)) {
@@ -118,6 +166,47 @@ int runExport(const Args& args, Streams io) {
             chosenPath = args[++i];
         } else if (arg == "--qc") {
             withScript = true;
+        } else if (arg == "--png") {
+            if (const auto ended = chooseFormat(ExportFormat::png, arg)) {
+                return *ended;
+            }
+        } else if (arg == "--gif") {
+            if (const auto ended = chooseFormat(ExportFormat::gif, arg)) {
+                return *ended;
+            }
+        } else if (arg == "--sheet") {
+            if (const auto ended = chooseFormat(ExportFormat::sheet, arg)) {
+                return *ended;
+            }
+            // COLUMNS is optional: a whole number after --sheet is taken as it.
+            if (i + 1 < args.size() && !args[i + 1].empty() &&
+                args[i + 1].find_first_not_of("0123456789") == std::string::npos) {
+                const auto value = wholeNumber(args[++i], 1, kMaxSheetColumns);
+                if (!value) {
+                    return usageError(io, "export: --sheet COLUMNS must be from 1 to " +
+                                              std::to_string(kMaxSheetColumns) + ", not '" +
+                                              args[i] + "'");
+                }
+                columns = *value;
+            }
+        } else if (arg == "--fps") {
+            const auto value = i + 1 < args.size()
+                                   ? wholeNumber(args[i + 1], 1, kMaxFramesPerSecond)
+                                   : std::nullopt;
+            if (!value) {
+                return usageError(io, "export: --fps needs a whole number from 1 to " +
+                                          std::to_string(kMaxFramesPerSecond));
+            }
+            framesPerSecond = *value;
+            ++i;
+        } else if (arg == "--look") {
+            look.game = true;
+        } else if (arg == "--background") {
+            backdrop = i + 1 < args.size() ? backdropNamed(args[i + 1]) : std::nullopt;
+            if (!backdrop) {
+                return usageError(io, "export: --background needs black, grey or checker");
+            }
+            ++i;
         } else {
             return usageError(io, "unknown option '" + arg + "' for export");
         }
@@ -136,6 +225,20 @@ int runExport(const Args& args, Streams io) {
                           "export: -o - would need many files on standard output; give a "
                           "folder (out/) or a base name");
     }
+    const ExportFormat kind = format.value_or(ExportFormat::bmp);
+    if (framesPerSecond && kind != ExportFormat::gif) {
+        return usageError(io, "export: --fps is for --gif");
+    }
+    if (look.game && kind != ExportFormat::png && kind != ExportFormat::gif) {
+        return usageError(io, "export: --look is for --png and --gif");
+    }
+    if (backdrop && !look.game) {
+        return usageError(io, "export: --background is for --look");
+    }
+    if (withScript && kind == ExportFormat::gif) {
+        return usageError(io, "export: --qc is for bitmaps and --png (--sheet always writes one)");
+    }
+    look.backdrop = backdrop.value_or(viewer::Backdrop::black);
 
     // A path that names a folder ("out/", "..", or "out" when it is one) means "into this
     // folder", the files named after the sprite.
@@ -162,24 +265,65 @@ int runExport(const Args& args, Streams io) {
         printError(io, loaded.error());
         return kExitFailed;
     }
+    const viewer::LoadedSprite& sprite = loaded.value();
+    const std::string shownFolder = folder.empty() ? std::string("./") : folder;
+    if (kind == ExportFormat::gif) {
+        const std::string path = base + std::string(viewer::kGifExtension);
+        const auto bytes = viewer::spriteGifBytes(
+            sprite, {framesPerSecond.value_or(viewer::kDefaultGifFramesPerSecond), look});
+        const sprite::Status written =
+            bytes ? viewer::writeExportFile(path, bytes.value(), inputPath(*spritePath))
+                  : sprite::Status(sprite::Error{path, bytes.error().reason});
+        if (!written) {
+            printError(io, written.error());
+            return kExitFailed;
+        }
+        const std::size_t frames = sprite.frames.size();
+        io.out << viewer::fileNameOf(path) << ": " << frames << (frames == 1 ? " frame" : " frames")
+               << " written to " << shownFolder << "\n";
+        return kExitOk;
+    }
     // The same names Save sequence gives for this chosen path. Failures are printed as they
     // happen, not kept: a sprite may have millions of frames.
     viewer::ExportReport report;
     {
         TerminalProgress progress(io.err, "export " + viewer::fileNameOf(base));
-        report = viewer::writeSequence(
-            loaded.value(), base, withScript, inputPath(*spritePath),
-            [&io](const sprite::Error& failure) { printError(io, failure); },
-            [&progress](std::size_t done, std::size_t total) { progress.update(done, total); });
+        const auto onFailure = [&io](const sprite::Error& failure) { printError(io, failure); };
+        const auto onProgress = [&progress](std::size_t done, std::size_t total) {
+            progress.update(done, total);
+        };
+        viewer::ImageExportOptions options{withScript, look, inputPath(*spritePath), onFailure,
+                                           onProgress};
+        switch (kind) {
+            case ExportFormat::bmp:
+                report = viewer::writeSequence(sprite, base, withScript, inputPath(*spritePath),
+                                               onFailure, onProgress);
+                break;
+            case ExportFormat::png:
+                report = viewer::writePngSequence(sprite, base, options);
+                break;
+            case ExportFormat::sheet:
+                report = viewer::writeSheet(sprite, base, columns, options);
+                break;
+            case ExportFormat::gif:
+                break;
+        }
     }
     for (const sprite::Error& warning : report.warnings) {
         printError(io, warning);
     }
     if (report.ok()) {
-        const std::size_t frames = report.written - (withScript ? 1 : 0);
-        io.out << viewer::fileNameOf(base) << ": " << frames << (frames == 1 ? " frame" : " frames")
-               << (withScript ? " and a script" : "") << " written to "
-               << (folder.empty() ? std::string("./") : folder) << "\n";
+        if (kind == ExportFormat::sheet) {
+            const std::size_t frames = sprite.frames.size();
+            io.out << viewer::fileNameOf(base) << ": a sheet of " << frames
+                   << (frames == 1 ? " frame" : " frames") << " and its script written to "
+                   << shownFolder << "\n";
+        } else {
+            const std::size_t frames = report.written - (withScript ? 1 : 0);
+            io.out << viewer::fileNameOf(base) << ": " << frames
+                   << (frames == 1 ? " frame" : " frames") << (withScript ? " and a script" : "")
+                   << " written to " << shownFolder << "\n";
+        }
     }
     return report.ok() ? kExitOk : kExitFailed;
 }

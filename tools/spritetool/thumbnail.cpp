@@ -1,7 +1,5 @@
 #include "thumbnail.h"
 
-#include <png.h>
-
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -11,7 +9,9 @@
 
 #include "sprite/io/byte_io.h"
 #include "sprite/io/file_io.h"
+#include "sprite/png/png_format.h"
 #include "sprite/spr/sprite_format.h"
+#include "viewer/core/mode_colours.h"
 
 namespace spritetool {
 
@@ -19,27 +19,10 @@ namespace {
 
 using sprite::Error;
 
-constexpr std::uint8_t kAlphatestIndex = 255;  // the colour alphatest sprites leave out
 // The largest maximum size a sprite may claim, as the viewer loads them.
 constexpr std::int32_t kMaxDisplaySide = 4096;
-
-// One RGBA value per possible index; those past the palette stay opaque black.
-using ColourLookup = std::array<std::array<std::uint8_t, 4>, 256>;
-
-ColourLookup colourLookup(std::span<const std::uint8_t> paletteRgb, std::int32_t mode) {
-    ColourLookup lookup{};
-    for (auto& entry : lookup) {
-        entry = {0, 0, 0, 255};
-    }
-    const std::size_t colours = std::min(paletteRgb.size() / 3, std::size_t{256});
-    for (std::size_t i = 0; i < colours; ++i) {
-        lookup[i] = {paletteRgb[3 * i], paletteRgb[3 * i + 1], paletteRgb[3 * i + 2], 255};
-    }
-    if (mode == static_cast<std::int32_t>(sprite::TransparencyMode::alphatest)) {
-        lookup[kAlphatestIndex] = {0, 0, 0, 0};
-    }
-    return lookup;
-}
+// Frame bytes read at a time: whole rows, about this many.
+constexpr std::size_t kReadPiece = std::size_t{256} << 10;
 
 // Exact byte counts from the sprite file, in order.
 class SpriteStream {
@@ -61,6 +44,24 @@ private:
     sprite::InputFile m_in;
     std::vector<std::uint8_t> m_buffer;
 };
+
+// The sum of the pixels' alpha, four sums at a time so that the lookups overlap.
+std::uint64_t pieceCoverage(std::span<const std::uint8_t> pixels,
+                            const std::array<std::uint32_t, 256>& alpha) {
+    std::uint64_t sums[4] = {0, 0, 0, 0};
+    const std::uint8_t* p = pixels.data();
+    const std::size_t quads = pixels.size() / 4;
+    for (std::size_t i = 0; i < quads; ++i, p += 4) {
+        sums[0] += alpha[p[0]];
+        sums[1] += alpha[p[1]];
+        sums[2] += alpha[p[2]];
+        sums[3] += alpha[p[3]];
+    }
+    for (std::size_t i = 4 * quads; i < pixels.size(); ++i) {
+        sums[0] += alpha[pixels[i]];
+    }
+    return sums[0] + sums[1] + sums[2] + sums[3];
+}
 
 // Everything after the 40-byte header, which head holds.
 sprite::Result<RgbaImage> readThumbnail(SpriteStream& in, std::span<const std::uint8_t> head,
@@ -87,91 +88,170 @@ sprite::Result<RgbaImage> readThumbnail(SpriteStream& in, std::span<const std::u
     if (!rgb) {
         return ends("the palette");
     }
-    const ColourLookup lookup = colourLookup(*rgb, header.transparencyMode);
+    const viewer::ModeColours colours = viewer::modeColours(*rgb, header.transparencyMode);
+    std::array<std::uint32_t, 256> alpha{};
+    for (std::size_t i = 0; i < alpha.size(); ++i) {
+        alpha[i] = colours[i][3];
+    }
     if (header.frameCount < 0) {
         return Error{{}, "bad frame count (" + std::to_string(header.frameCount) + ")"};
     }
-    // The first frame: the first single frame, or the first frame of the first group that has
-    // any; an entry of unknown kind is an empty frame.
-    for (std::int32_t entry = 0; entry < header.frameCount; ++entry) {
-        const auto kindBytes = in.take(4);
-        if (!kindBytes) {
-            return ends("frame 1");
-        }
-        sprite::ByteReader kindReader(*kindBytes);
-        const std::int32_t kind = kindReader.i32();
-        if (kind == static_cast<std::int32_t>(sprite::FrameKind::group)) {
-            const auto countBytes = in.take(4);
-            if (!countBytes) {
-                return ends("frame 1");
-            }
-            sprite::ByteReader countReader(*countBytes);
-            const std::int32_t count = countReader.i32();
-            if (count < 0) {
-                return Error{{}, "bad group size in frame 1 (" + std::to_string(count) + ")"};
-            }
-            if (!in.skip(4 * static_cast<std::uint64_t>(count))) {
-                return ends("frame 1");
-            }
-            if (count == 0) {
-                continue;
-            }
-        } else if (kind != static_cast<std::int32_t>(sprite::FrameKind::single)) {
-            return Error{{}, "first frame has no pixels"};
-        }
+    // Every frame is read once, in order, for its coverage; of each only the pixels its picture
+    // takes are kept (those under the centres of the output pixels), and of the frames only the
+    // most visible one's: memory follows the picture, not the file. A file that ends inside a
+    // frame is drawn from the whole frames before it, as far as there are any.
+    viewer::VisibleFrameChoice choice;
+    std::vector<std::uint8_t> samples;
+    std::vector<std::uint8_t> bestSamples;
+    ImageSize bestSize;
+    std::size_t number = 0;  // frames met so far, as the loader numbers them
+    std::optional<Error> cut;
+    const auto cutHere = [&] { return Error{{}, "ends inside frame " + std::to_string(number)}; };
+    // One frame from its head on; false when the file ends inside it.
+    // alone: the sprite's only frame, whose coverage decides nothing; of it only the rows the
+    // picture takes are read, the others skipped (a seek in a file).
+    const auto readFrame = [&](bool alone) -> sprite::Result<bool> {
         const auto frameHead = in.take(sprite::kFrameHeadSize);
         if (!frameHead) {
-            return ends("frame 1");
+            return false;
         }
         sprite::ByteReader frameReader(*frameHead);
         const sprite::SpriteFrame frame = sprite::readFrameHead(frameReader);
         const std::int64_t count = std::int64_t{frame.width} * std::int64_t{frame.height};
         if (frame.width < 0 || frame.height < 0 || count > std::int64_t{INT32_MAX}) {
             return Error{{},
-                         "bad frame size in frame 1 (" + std::to_string(frame.width) + " x " +
-                             std::to_string(frame.height) + ")"};
+                         "bad frame size in frame " + std::to_string(number) + " (" +
+                             std::to_string(frame.width) + " x " + std::to_string(frame.height) +
+                             ")"};
         }
         if (count == 0) {
-            return Error{{}, "first frame has no pixels"};
+            return true;  // no pixels: nothing to show
         }
-        // Each output row takes the source row under its centre: rows are read in order, those
-        // no output row takes skipped, one row in memory.
         const ImageSize size = fitThumbnail(frame.width, frame.height, box);
-        RgbaImage image;
-        image.width = size.width;
-        image.height = size.height;
-        image.pixels.resize(std::size_t{4} * size.width * size.height);
+        samples.resize(std::size_t{1} * static_cast<std::size_t>(size.width) *
+                       static_cast<std::size_t>(size.height));
         std::vector<std::size_t> columns(static_cast<std::size_t>(size.width));
         for (std::int64_t x = 0; x < size.width; ++x) {
             columns[static_cast<std::size_t>(x)] = static_cast<std::size_t>(
                 (2 * x + 1) * frame.width / (2 * std::int64_t{size.width}));
         }
         const auto rowBytes = static_cast<std::size_t>(frame.width);
-        std::int64_t rowsRead = 0;  // source rows read or skipped so far
-        std::optional<std::span<const std::uint8_t>> row;
-        std::uint8_t* to = image.pixels.data();
-        for (std::int64_t y = 0; y < size.height; ++y) {
-            const std::int64_t sourceRow =
-                (2 * y + 1) * frame.height / (2 * std::int64_t{size.height});
-            if (sourceRow >= rowsRead) {
-                if (!in.skip(static_cast<std::uint64_t>(sourceRow - rowsRead) * rowBytes) ||
-                    !(row = in.take(rowBytes))) {
-                    return ends("frame 1");
+        const bool wholeRows = size.width == frame.width;
+        const std::int64_t rowsAtOnce =
+            std::max<std::int64_t>(1, static_cast<std::int64_t>(kReadPiece / rowBytes));
+        std::uint64_t coverage = 0;
+        std::int64_t y = 0;  // the next output row
+        std::uint8_t* to = samples.data();
+        const auto sample = [&](const std::uint8_t* from) {
+            if (wholeRows) {
+                std::memcpy(to, from, rowBytes);
+                to += rowBytes;
+            } else {
+                for (const std::size_t column : columns) {
+                    *to++ = from[column];
                 }
-                rowsRead = sourceRow + 1;
             }
-            for (const std::size_t column : columns) {
-                std::memcpy(to, lookup[(*row)[column]].data(), 4);
-                to += 4;
+        };
+        std::int64_t rowsRead = 0;  // rows read or skipped, when alone
+        std::optional<std::span<const std::uint8_t>> line;
+        for (; alone && y < size.height; ++y) {
+            const std::int64_t source =
+                (2 * y + 1) * frame.height / (2 * std::int64_t{size.height});
+            if (source >= rowsRead) {
+                if (!in.skip(static_cast<std::uint64_t>(source - rowsRead) * rowBytes) ||
+                    !(line = in.take(rowBytes))) {
+                    return false;
+                }
+                rowsRead = source + 1;
+            }
+            sample(line->data());
+        }
+        if (alone && !in.skip(static_cast<std::uint64_t>(frame.height - rowsRead) * rowBytes)) {
+            return false;
+        }
+        for (std::int64_t row = 0; !alone && row < frame.height; row += rowsAtOnce) {
+            const std::int64_t rows = std::min(rowsAtOnce, frame.height - row);
+            const auto piece = in.take(static_cast<std::size_t>(rows) * rowBytes);
+            if (!piece) {
+                return false;
+            }
+            coverage += pieceCoverage(*piece, alpha);
+            // Output rows whose centre lies on a source row of this piece.
+            for (; y < size.height; ++y) {
+                const std::int64_t source =
+                    (2 * y + 1) * frame.height / (2 * std::int64_t{size.height});
+                if (source >= row + rows) {
+                    break;
+                }
+                sample(piece->data() + static_cast<std::size_t>(source - row) * rowBytes);
             }
         }
-        // The rest of the frame must be there, as the loader wants every byte of it.
-        if (!in.skip(static_cast<std::uint64_t>(frame.height - rowsRead) * rowBytes)) {
-            return ends("frame 1");
+        choice.add(number - 1, coverage);
+        if (choice.best() == number - 1) {
+            std::swap(samples, bestSamples);
+            bestSize = size;
         }
-        return image;
+        return true;
+    };
+    for (std::int32_t entry = 0; entry < header.frameCount && !cut; ++entry) {
+        const auto kindBytes = in.take(4);
+        if (!kindBytes) {
+            ++number;
+            cut = cutHere();
+            break;
+        }
+        sprite::ByteReader kindReader(*kindBytes);
+        const std::int32_t kind = kindReader.i32();
+        std::int32_t frames = 1;
+        if (kind == static_cast<std::int32_t>(sprite::FrameKind::group)) {
+            const auto countBytes = in.take(4);
+            sprite::ByteReader countReader(countBytes ? *countBytes
+                                                      : std::span<const std::uint8_t>());
+            frames = countReader.i32();
+            if (!countBytes || (frames > 0 && !in.skip(4 * static_cast<std::uint64_t>(frames)))) {
+                ++number;
+                cut = cutHere();
+                break;
+            }
+            if (frames < 0) {
+                return Error{{},
+                             "bad group size in frame " + std::to_string(number + 1) + " (" +
+                                 std::to_string(frames) + ")"};
+            }
+        } else if (kind != static_cast<std::int32_t>(sprite::FrameKind::single)) {
+            // An entry of unknown kind has no body: an empty frame, the next entry right after.
+            ++number;
+            continue;
+        }
+        for (std::int32_t i = 0; i < frames; ++i) {
+            ++number;
+            const bool alone = header.frameCount == 1 && frames == 1;
+            const sprite::Result<bool> read = readFrame(alone);
+            if (!read) {
+                return read.error();
+            }
+            if (!read.value()) {
+                cut = cutHere();
+                break;
+            }
+        }
     }
-    return Error{{}, "has no frames"};
+    if (!choice.best()) {
+        if (cut) {
+            return *cut;
+        }
+        return Error{{}, number == 0 ? "has no frames" : "no frame has pixels"};
+    }
+    RgbaImage image;
+    image.width = bestSize.width;
+    image.height = bestSize.height;
+    image.pixels.resize(4 * bestSamples.size());
+    std::uint8_t* to = image.pixels.data();
+    for (const std::uint8_t index : bestSamples) {
+        std::memcpy(to, colours[index].data(), 4);
+        to += 4;
+    }
+    return image;
 }
 
 }  // namespace
@@ -226,12 +306,16 @@ sprite::Result<RgbaImage> fileThumbnail(const std::string& path, int box) {
         const std::string& reason = image.error().reason;
         // A sprite of another version that does not fit this layout fails for its version.
         if (version && *version != sprite::kVersion && reason != "has no frames" &&
-            reason != "first frame has no pixels") {
+            reason != "no frame has pixels") {
             return Error{path, "version " + std::to_string(*version) +
                                    " is not supported (only version " +
                                    std::to_string(sprite::kVersion) + " is)"};
         }
         return Error{path, reason};
+    }
+    // Frames cut short by a read failure are no picture to show.
+    if (!in.ok()) {
+        return in.status().error();
     }
     return image;
 }
@@ -241,29 +325,11 @@ sprite::Result<std::vector<std::uint8_t>> encodePng(const RgbaImage& image) {
         image.pixels.size() != std::size_t{4} * image.width * image.height) {
         return sprite::Error{{}, "no image to write"};
     }
-    // libpng's simplified interface keeps its error handling (setjmp) to itself.
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    png.width = static_cast<png_uint_32>(image.width);
-    png.height = static_cast<png_uint_32>(image.height);
-    png.format = PNG_FORMAT_RGBA;
-    const png_int_32 stride = 4 * image.width;
-    png_alloc_size_t size = 0;
-    if (png_image_write_to_memory(&png, nullptr, &size, 0, image.pixels.data(), stride, nullptr) ==
-        0) {
-        sprite::Error error{{}, std::string("cannot encode PNG: ") + png.message};
-        png_image_free(&png);
-        return error;
-    }
-    std::vector<std::uint8_t> bytes(size);
-    if (png_image_write_to_memory(&png, bytes.data(), &size, 0, image.pixels.data(), stride,
-                                  nullptr) == 0) {
-        sprite::Error error{{}, std::string("cannot encode PNG: ") + png.message};
-        png_image_free(&png);
-        return error;
-    }
-    bytes.resize(size);
-    return bytes;
+    sprite::png::WriteOptions options;
+    options.filter = sprite::png::RowFilter::up;
+    return sprite::png::encodeRgbaPng({static_cast<std::uint32_t>(image.width),
+                                       static_cast<std::uint32_t>(image.height), image.pixels},
+                                      options);
 }
 
 }  // namespace spritetool

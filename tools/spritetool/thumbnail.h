@@ -32,17 +32,17 @@ struct ImageSize {
 // stays crisp: 64 x 32 in 128 gives 128 x 64, 48 x 48 gives 96 x 96. Sides must be positive.
 ImageSize fitThumbnail(int width, int height, int box);
 
-// The sprite file's first frame fitted into a box x box square, in the colours the viewer shows:
-// every palette colour opaque, whatever the sprite's mode, indices past the palette black; in
-// alphatest sprites index 255 is transparent, as the game draws them. Only the header, the
-// palette and that frame are read, its rows one at a time and scaled as they are converted
-// (nearest neighbour, each output pixel taking the source pixel under its centre), so a sprite of
-// any size costs little more than its thumbnail. Errors name the file: the loader's reasons for
-// what is read ("not a sprite", "ends inside frame 1", ...), "has no frames", "first frame has no
-// pixels".
+// The sprite file's most visible frame (viewer::mostVisibleFrame: the most coverage, the first
+// on a tie) fitted into a box x box square, each mode drawn with the transparency the game gives
+// it (viewer::modeColours). Every frame is read once, in order, its rows scaled as they are read
+// (nearest neighbour, each output pixel taking the source pixel under its centre), and only the
+// pixels of the best picture so far are kept, so a sprite of any size costs little more than its
+// thumbnail. A file that ends inside a frame is drawn from the whole frames before it. Errors name
+// the file: the loader's reasons ("not a sprite", "ends inside frame 1", ...), "has no frames",
+// "no frame has pixels".
 sprite::Result<RgbaImage> fileThumbnail(const std::string& path, int box);
 
-// The image as a PNG file with an alpha channel, through libpng; the error's path is empty.
+// The image as an RGBA PNG file, fast compression (sprite/png); the error's path is empty.
 sprite::Result<std::vector<std::uint8_t>> encodePng(const RgbaImage& image);
 
 }  // namespace spritetool

@@ -1,9 +1,17 @@
-// thumbnail: a sprite's first frame as a PNG, for file managers and for the command line.
+// thumbnail: a sprite's most visible frame as a PNG, for file managers and for the command line.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <ostream>
+#include <span>
 #include <string>
 
 #include "commands.h"
+#include "sprite/io/byte_sink.h"
 #include "sprite/io/file_io.h"
 #include "sprite/spr/loaded_sprite.h"
 #include "thumbnail.h"
@@ -21,6 +29,37 @@ int parseSide(const std::string& text) {
         return 0;
     }
     return value;
+}
+
+// A thumbnail service may create the output, keep it open and read the picture through its own
+// descriptor (XFCE's does): a file renamed over it would leave that descriptor on the empty file.
+// So an existing regular file is the caller's, written in place: truncated, written, flushed.
+// A new one is made whole under a temporary name first, so that a failure leaves no partial
+// picture for a file manager to cache.
+sprite::Status writeThumbnailFile(const std::string& path, std::span<const std::uint8_t> bytes) {
+    // The process's own streams (-, /dev/fd/N) are written where they point, as AtomicFile does.
+    const bool ownStream = path.starts_with("/dev/") || path.starts_with("/proc/self/fd/");
+    struct stat status {};
+    if (ownStream || ::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return sprite::writeFileReplacing(path, bytes);
+    }
+    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (descriptor < 0) {
+        return sprite::Error{path, std::string("cannot open for writing: ") + std::strerror(errno)};
+    }
+    sprite::Status written;
+    if (::ftruncate(descriptor, 0) != 0) {
+        written = sprite::Error{path, std::string("cannot truncate: ") + std::strerror(errno)};
+    } else {
+        written = sprite::writeToDescriptor(descriptor, path)(bytes);
+    }
+    if (written && ::fsync(descriptor) != 0 && errno != EINVAL) {
+        written = sprite::Error{path, std::string("cannot write: ") + std::strerror(errno)};
+    }
+    if (::close(descriptor) != 0 && written) {
+        written = sprite::Error{path, std::string("cannot write: ") + std::strerror(errno)};
+    }
+    return written;
 }
 
 }  // namespace
@@ -70,8 +109,7 @@ int runThumbnail(const Args& args, Streams io) {
         printError(io, sprite::Error{pngPath, png.error().reason});
         return kExitFailed;
     }
-    // A failed write leaves no partial file for a file manager to cache.
-    const sprite::Status written = sprite::writeFileReplacing(pngPath, png.value());
+    const sprite::Status written = writeThumbnailFile(pngPath, png.value());
     if (!written) {
         printError(io, written.error());
         return kExitFailed;

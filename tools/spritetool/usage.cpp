@@ -38,15 +38,24 @@ constexpr CommandUsage kCommands[] = {
      "info SPRITE.spr\n"
      "        print the sprite's header values and frames\n"},
     {"export",
-     "export SPRITE.spr -o BASE [--qc]\n"
+     "export SPRITE.spr -o BASE [--qc] [--png | --sheet [COLUMNS] | --gif]\n"
      "        write every frame as BASE001.BMP, BASE002.BMP, ... and, with --qc,\n"
      "        the sprite-compiler script BASE.qc (an extension of BASE's file name,\n"
      "        as in -o out/fire.bmp, is dropped); a BASE that is a folder (out/)\n"
-     "        gets the files named after the sprite\n"},
+     "        gets the files named after the sprite\n"
+     "    --png  every frame as BASE001.png, ...: 8-bit PNG with the sprite's palette\n"
+     "        and indices (alphatest: index 255 transparent; indexalpha: alpha = index)\n"
+     "    --sheet [COLUMNS]  all frames in one sheet, BASE.png, and BASE.qc, the\n"
+     "        script that cuts it back into the same sprite\n"
+     "    --gif [--fps N]  the animation as BASE.gif, looping, N frames a second\n"
+     "        (default 10) and a group's own intervals\n"
+     "    --look [--background black|grey|checker]  with --png or --gif: drawn as\n"
+     "        the game shows the mode, over the background (default black)\n"},
     {"thumbnail",
      "thumbnail SPRITE.spr OUT.png [SIZE]\n"
-     "        write the first frame as a PNG that fits SIZE x SIZE pixels (default\n"
-     "        128), for file managers\n"},
+     "        write the most visible frame as a PNG that fits SIZE x SIZE pixels\n"
+     "        (default 128), each mode's transparency as the game draws it, for file\n"
+     "        managers; an OUT.png that exists is written in place\n"},
     {"script",
      "script [--check] [--any-size] [-o OUT.spr] FILE.qc\n"
      "        compile a sprite script as the game's sprite compiler does: each\n"

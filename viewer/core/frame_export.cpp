@@ -164,8 +164,13 @@ ExportReport saveFrame(ViewerState& state, ExportQuestions& questions) {
         state.dialogPath += kExportBitmapExtension;
     }
     const FrameNode& frame = sprite.frames[*state.currentFrame];
-    const sprite::Status status = writeFrameBitmap(state.dialogPath, frame.pixels, frame.width,
-                                                   frame.height, sprite.paletteRgb);
+    const std::optional<sprite::FileIdentity> source = sprite::fileIdentity(state.spritePath);
+    const sprite::Status status =
+        source && sprite::fileIdentity(state.dialogPath) == source
+            ? sprite::Status(
+                  sprite::Error{state.dialogPath, "is the sprite being exported; nothing written"})
+            : writeFrameBitmap(state.dialogPath, frame.pixels, frame.width, frame.height,
+                               sprite.paletteRgb);
     if (status) {
         ++report.written;
     } else {

@@ -80,7 +80,8 @@ public:
 
 // The Save BMP command. Proposes proposedFrameName(spritePath) in dialogPath; after the dialog,
 // dialogPath holds the chosen path (with ".BMP" appended when its file name has no '.'), which
-// receives the current frame (the first when none). Cancel writes nothing.
+// receives the current frame (the first when none). Cancel writes nothing; the sprite's own file
+// (spritePath, however spelled) is refused.
 ExportReport saveFrame(ViewerState& state, ExportQuestions& questions);
 // The Save sequence command. Starts the dialog from dialogPath, asks about the script, then cuts
 // dialogPath to exportBase and writes as writeSequence does; currentFrame goes back to the first

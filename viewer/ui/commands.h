@@ -24,6 +24,8 @@ enum class Command : int {
     greyBackdrop = 32786,
     checkerboardBackdrop = 32787,
     statusBar = 32788,
+    saveFramePng = 32789,
+    saveAnimationGif = 32790,
 };
 
 inline constexpr int kMenuId = 109;

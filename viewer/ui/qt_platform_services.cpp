@@ -9,6 +9,7 @@
 
 #include "local_path.h"
 #include "platform_services.h"
+#include "viewer/core/image_export.h"
 #include "viewer_dialogs.h"
 
 namespace viewer::ui {
@@ -90,11 +91,20 @@ void configureSaveDialog(QFileDialog& dialog, const QString& title) {
     dialog.setWindowTitle(title);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     // An existing folder, and a question before an existing file is replaced; no default suffix:
-    // the export adds ".BMP" itself where the name has none.
+    // the export adds ".BMP", ".png" or ".gif" itself where the name has none.
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
     dialog.setDefaultSuffix(QString());
-    configureFilters(dialog, {QStringLiteral("Bitmap (*.BMP)")});
+    // Each save command's own kind of file, told apart by its title.
+    QString filter = QStringLiteral("Bitmap (*.BMP)");
+    if (title ==
+        QLatin1String(viewer::kSaveFramePngTitle.data(), viewer::kSaveFramePngTitle.size())) {
+        filter = QStringLiteral("PNG image (*.png)");
+    } else if (title == QLatin1String(viewer::kSaveAnimationTitle.data(),
+                                      viewer::kSaveAnimationTitle.size())) {
+        filter = QStringLiteral("GIF animation (*.gif)");
+    }
+    configureFilters(dialog, {filter});
 }
 
 void configureFilters(QFileDialog& dialog, const QStringList& filters) {

@@ -54,14 +54,16 @@ struct PopUp {
 
 constexpr MenuItem kSeparator{nullptr, Command::open, ItemKind::separator};
 
-// Menu 109, and the viewer's own items: the recent files after Save sequence, the look and the
-// status bar at the end of View. The texts keep their '&' marks and "\t" hints; Qt underlines
-// the one and shows the other as the item's shortcut column.
+// Menu 109, and the viewer's own items: the PNG and GIF saves and the recent files after Save
+// sequence, the look and the status bar at the end of View. The texts keep their '&' marks and "\t"
+// hints; Qt underlines the one and shows the other as the item's shortcut column.
 const std::initializer_list<PopUp> kMenu = {
     {"&File",
      {{"&Open\tCtrl-O", Command::open},
       {"&Save BMP\tCtrl-S", Command::saveBmp},
       {"Sa&ve sequence\tCtrl-Shift-S", Command::saveSequence},
+      {"Save frame as &PNG...", Command::saveFramePng},
+      {"Save &animation as GIF...", Command::saveAnimationGif},
       {"&Recent files", Command::open, ItemKind::recentFiles},
       kSeparator,
       {"E&xit\t<Esc>", Command::exit}}},
@@ -240,6 +242,14 @@ void ViewerWindow::runCommand(Command command) {
         case Command::saveSequence:
             reportFailures("Save Sequence...", viewer::saveSequence(m_state, *m_services));
             break;
+        case Command::saveFramePng:
+            reportFailures(std::string(viewer::kSaveFramePngTitle),
+                           viewer::saveFramePng(m_state, *m_services, shownLook()));
+            break;
+        case Command::saveAnimationGif:
+            reportFailures(std::string(viewer::kSaveAnimationTitle),
+                           viewer::saveAnimationGif(m_state, *m_services, shownLook()));
+            break;
         case Command::exit:
             close();
             break;
@@ -406,6 +416,10 @@ void ViewerWindow::informationCommand() {
         dialog.fill(viewer::spriteInformation(m_state));
     }
     dialog.exec();
+}
+
+viewer::ImageLook ViewerWindow::shownLook() const {
+    return {m_settings.gameLook, m_settings.backdrop};
 }
 
 void ViewerWindow::reportFailures(const std::string& caption, const viewer::ExportReport& report) {

@@ -12,6 +12,7 @@
 #include "frame_view.h"
 #include "platform_services.h"
 #include "presentation.h"
+#include "viewer/core/image_export.h"
 #include "viewer/core/viewer_state.h"
 #include "viewer_settings.h"
 
@@ -99,6 +100,8 @@ private:
     void speedCommand();
     void informationCommand();
     void reportFailures(const std::string& caption, const viewer::ExportReport& report);
+    // How the window draws the frames now, for the pictures saved from it.
+    viewer::ImageLook shownLook() const;
 
     viewer::ViewerState m_state;
     Presentation m_presentation;

@@ -44,8 +44,8 @@ Traced runTraced(std::vector<std::string> args, const std::string& errPath) {
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, test_support::readText(errPath)};
 }
 
-// Sprites and 8-bit bitmaps in and out, and thumbnails: none of them needs a GIF, a PNG read or
-// written by libspng (thumbnails are written by libpng), or a palette built by the quantiser.
+// Sprites and 8-bit bitmaps in and out, and thumbnails: none of them needs a GIF or a palette
+// built by the quantiser, and only a thumbnail writes a PNG.
 TEST(SpritetoolStartup, CommandsWithoutImagesMapNoImageLibrary) {
     viewer_test::TempDir dir;
     const std::string sprite = dir.file("one.spr");
@@ -68,6 +68,9 @@ TEST(SpritetoolStartup, CommandsWithoutImagesMapNoImageLibrary) {
         // The trace is there at all: the C library is always looked for.
         ASSERT_NE(run.trace.find("find library=libc.so.6"), std::string::npos) << command;
         for (const char* library : {"libgif.so", "libimagequant.so", "libgomp.so", "libspng.so"}) {
+            if (command == "thumbnail" && std::string(library) == "libspng.so") {
+                continue;
+            }
             EXPECT_EQ(run.trace.find(library), std::string::npos)
                 << command << " loads " << library << "\n"
                 << run.trace;

@@ -190,6 +190,8 @@ TEST_F(ViewerWindowTest, MenuHasItsTextsAndCommandIdsInOrder) {
          {{QStringLiteral("&Open\tCtrl-O"), 32778},
           {QStringLiteral("&Save BMP\tCtrl-S"), 32779},
           {QStringLiteral("Sa&ve sequence\tCtrl-Shift-S"), 32781},
+          {QStringLiteral("Save frame as &PNG..."), 32789},
+          {QStringLiteral("Save &animation as GIF..."), 32790},
           {QStringLiteral("&Recent files"), 0, submenu},
           {QString(), 0},
           {QStringLiteral("E&xit\t<Esc>"), 105}}},
