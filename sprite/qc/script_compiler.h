@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "sprite/bmp/bitmap.h"
 #include "sprite/io/result.h"
 #include "sprite/spr/sprite_format.h"
 
@@ -25,7 +27,18 @@ struct ScriptOptions {
     bool anySize = false;
     // Where the one sprite of the script goes instead of NAME.spr; a script with more fails.
     std::optional<std::string> outputPath;
+    // The folder under which absolute Windows paths of the script (\quiver\sprites\a.bmp,
+    // C:\sprites\a.bmp) and, when given, absolute paths of its own (/quiver/sprites/a.bmp) are
+    // found: the drive letter and the leading separators are dropped. Without it an absolute
+    // Windows path is a failure that names the option.
+    std::optional<std::string> root;
+    // Told each warning, as "fire.qc:12" and what was done: a token skipped, a number read as far
+    // as it is one, a sprite written over by a later one of the same name. The first
+    // kMaxWarnings are told, then one that says how many more there were.
+    std::function<void(const sprite::Error&)> warning;
 };
+
+inline constexpr int kMaxWarnings = 100;
 
 // One sprite of a script, compiled.
 struct ScriptSprite {
@@ -42,6 +55,34 @@ struct ScriptSprite {
 using ReadFile =
     std::function<sprite::Status(const std::string& path, std::vector<std::uint8_t>& bytes)>;
 
+// What a $load gives: a sheet of palette indices, rows from the top, and the palette they index.
+// Every image format a script may load ends here.
+struct Sheet {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::vector<std::uint8_t> pixels;  // width x height
+    compiler::PaletteRgb palette{};    // red, green, blue per colour; missing colours are 0
+};
+
+// Turns the file at path into sheet (whose storage may be reused); a failure's reason says why,
+// in words for the script's message ("cannot open: No such file or directory").
+using LoadSheet = std::function<sprite::Status(const std::string& path, Sheet& sheet)>;
+
+// A whole bitmap file in memory as a sheet: an 8-bit bitmap of at most kMaxSheetSide a side.
+sprite::Status sheetFromBitmap(std::span<const std::uint8_t> file, Sheet& sheet);
+
+// The bitmap at path as a sheet, read once as far as its headers, colour table and rows; a name
+// that matches no file exactly finds the one file of its folder whose name matches without
+// regard to case, as on Windows, and two such files are a failure naming both. file's buffer is
+// reused from one load to the next.
+sprite::Status loadBitmapSheet(const std::string& path, Sheet& sheet, compiler::BitmapFile& file,
+                               std::string* foundPath = nullptr);
+
+// The path a name matching without regard to case finds (the path itself when it names a file),
+// folder by folder; none when nothing matches. Two names of one folder that match is a failure
+// naming both.
+sprite::Result<std::optional<std::string>> findIgnoringCase(const std::string& path);
+
 // Compiles the text of the script at scriptPath. A failure's text names the script, the line and
 // what is wrong, as "fire.qc:12: $frame 4 0 32 32: not a multiple of 8" (the Error's path is
 // "fire.qc:12"); failures that belong to no line name the script alone. Nothing is written.
@@ -49,9 +90,15 @@ sprite::Result<std::vector<ScriptSprite>> compileScript(std::string_view text,
                                                         const std::string& scriptPath,
                                                         const ScriptOptions& options,
                                                         const ReadFile& readFile);
+// The same with the loads made by loadSheet.
+sprite::Result<std::vector<ScriptSprite>> compileScript(std::string_view text,
+                                                        const std::string& scriptPath,
+                                                        const ScriptOptions& options,
+                                                        const LoadSheet& loadSheet);
 
 // Reads the script and its bitmaps from the file system and compiles it. A sprite that would be
-// written over the script or one of its bitmaps is a failure.
+// written over the script or one of its bitmaps is a failure. Two sprites of one file, however
+// spelled ("a" and "./a"), are one sprite: the later is written over the earlier.
 sprite::Result<std::vector<ScriptSprite>> compileScriptFile(const std::string& scriptPath,
                                                             const ScriptOptions& options);
 

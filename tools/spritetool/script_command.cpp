@@ -50,6 +50,11 @@ int runScript(const Args& args, Streams io) {
             checkOnly = true;
         } else if (arg == "--any-size") {
             options.anySize = true;
+        } else if (arg == "--root") {
+            if (++i == args.size() || args[i].empty()) {
+                return usageError(io, "script: --root needs a folder");
+            }
+            options.root = args[i];
         } else if (arg == "-o") {
             if (++i == args.size()) {
                 return usageError(io, "script: -o needs a file name");
@@ -66,6 +71,10 @@ int runScript(const Args& args, Streams io) {
         return usageError(io, "script needs a script file (FILE.qc)");
     }
 
+    // Warnings go out as they come, so that they keep their order with a failure's message.
+    options.warning = [&io](const sprite::Error& warning) {
+        io.err << warning.path << ": warning: " << warning.reason << "\n";
+    };
     const auto compiled = script::compileScriptFile(scriptPath, options);
     if (!compiled) {
         io.err << compiled.error().text() << "\n";

@@ -314,8 +314,6 @@ TEST(CompileScript, EveryErrorNamesTheScriptTheLineAndWhatIsWrong) {
         {"$spritename a\n$beamlength long\n", "fire.qc:2: $beamlength long: not a number"},
         {"$spritename a\n$beamlength\n", "fire.qc:2: $beamlength: needs a length"},
         {"$SpriteName a\n", "fire.qc:1: $SpriteName: unknown command"},
-        {"$spritename a\nhello\n", "fire.qc:2: hello: not a command"},
-        {"$spritename a\n$sync 1\n", "fire.qc:2: 1: not a command"},
         {"$spritename\n", "fire.qc:1: $spritename: needs a name"},
         {"$spritename \"\"\n", "fire.qc:1: $spritename \"\": needs a name"},
         {a + "$groupstart\n$groupend\n", "fire.qc:4: $groupend: empty group"},
@@ -340,8 +338,6 @@ TEST(CompileScript, EveryErrorNamesTheScriptTheLineAndWhatIsWrong) {
         {"$spritename a\n$spritename b\n$load sheet.bmp\n$frame 0 0 8 8\n",
          "fire.qc:1: $spritename a: no frames"},
         {a + "$frame 0 0 8 8\n$spritename b\n", "fire.qc:4: $spritename b: no frames"},
-        {a + "$frame 0 0 8 8\n$spritename a\n",
-         "fire.qc:4: $spritename a: a sprite of this name is already made at line 1"},
         {"", "fire.qc: describes no sprite ($spritename NAME starts one)"},
         {"// only a comment\r\n", "fire.qc: describes no sprite ($spritename NAME starts one)"},
         {"$spritename a\r\n$load \"sheet.bmp\r\n",
@@ -372,7 +368,8 @@ TEST(CompileScript, OutputPathOption) {
     const auto two = compile(one + "$spritename b\n$frame 8 8 8 8\n", files, options);
     ASSERT_FALSE(two);
     EXPECT_EQ(two.error().text(),
-              "scripts/fire.qc: -o names one sprite, but the script describes 2");
+              "scripts/fire.qc:4: $spritename b: a second sprite, but -o names one (sprite of "
+              "line 1)");
 }
 
 TEST(CompileScript, BitmapsAreFoundBesideTheScript) {
