@@ -13,6 +13,7 @@
 #include "sprite/io/byte_io.h"
 #include "sprite/io/file_io.h"
 #include "sprite/qc/script_language.h"
+#include "sprite/spr/frame_records.h"
 #include "sprite/spr/sprite_writer.h"
 
 namespace script {
@@ -75,23 +76,21 @@ std::string fileKey(const std::string& path) {
 // The current source image: what $load read, with every pixel a $frame cut since set to 0.
 using Image = Sheet;
 
-struct Frame {
-    sprite::SpriteFrame head;
-    std::vector<std::uint8_t> pixels;
-    float total = 0.0f;  // inside a group: the running sum of the group's intervals
-};
-
-// One frame entry of the file: a single frame, or a group of frames.
-struct Entry {
-    bool group = false;
-    std::vector<Frame> frames;
+// A frame group of the sprite being read: where its head goes among the frame records (the
+// records of its frames follow), and the running sum of its intervals at each frame.
+struct GroupHead {
+    std::uint64_t offset = 0;
+    std::vector<float> totals;
 };
 
 struct SpriteInProgress {
     ScriptSprite out;
     std::optional<Palette> palette;  // fixed by the first frame: the palette of its image
-    std::vector<Entry> entries;
-    bool hasFrame() const { return !entries.empty(); }
+    sprite::SpriteExtent extent;
+    // The frame records as the file holds them, but for the heads of the groups.
+    std::unique_ptr<sprite::FrameRecords> records;
+    std::vector<GroupHead> groups;  // in file order
+    bool hasFrame() const { return out.frames > 0; }
 };
 
 std::string bitmapProblem(compiler::BitmapReason reason) {
@@ -154,47 +153,17 @@ std::string keywordList(std::optional<std::string_view> (*nameOf)(std::int32_t))
     return list;
 }
 
-std::vector<std::uint8_t> spriteBytes(const SpriteInProgress& s, sprite::SpriteHeader& header) {
-    sprite::SpriteExtent extent;
-    std::size_t size = sprite::kSpriteStartSize;
-    for (const Entry& entry : s.entries) {
-        extent.addEntry();
-        size += entry.group ? 8 + 4 * entry.frames.size() : 4;
-        for (const Frame& frame : entry.frames) {
-            extent.addFrame(frame.head);
-            size += sprite::kFrameHeadSize + frame.pixels.size();
-        }
-    }
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(size);
-    sprite::ByteWriter out(bytes);
-    sprite::writeSpriteStart(out, header, extent, *s.palette);
-    std::vector<float> totals;
-    for (const Entry& entry : s.entries) {
-        if (entry.group) {
-            totals.clear();
-            for (const Frame& frame : entry.frames) {
-                totals.push_back(frame.total);
-            }
-            sprite::writeGroupEntryHead(out, totals);
-            for (const Frame& frame : entry.frames) {
-                sprite::writeFrameHead(out, frame.head);
-                out.bytes(frame.pixels);
-            }
-        } else {
-            for (const Frame& frame : entry.frames) {
-                sprite::writeSingleEntryHead(out, frame.head);
-                out.bytes(frame.pixels);
-            }
-        }
-    }
-    return bytes;
-}
+// A finished sprite's bytes: hands them to the given function in order, in pieces.
+using SpritePieces = std::function<void(std::span<const std::uint8_t>)>;
+using EmitSprite = std::function<sprite::Status(const SpritePieces&)>;
 
-// How the reader reaches files: loads, and the key that tells two output paths apart.
+// How the reader reaches files: loads, the key that tells two output paths apart, and where a
+// finished sprite goes (an earlier one of the same key is replaced).
 struct ScriptFiles {
     LoadSheet load;
     std::function<std::string(const std::string&)> outputKey;
+    std::function<sprite::Status(ScriptSprite&, const std::string& key, const EmitSprite&)> take;
+    std::size_t heldFrameBytes = sprite::kHeldFrameBytes;
 };
 
 class ScriptReader {
@@ -262,9 +231,7 @@ private:
     sprite::Result<std::string> namePath(const Command& command, std::string_view name) const;
 
     // Whether the current sprite has a frame yet, counting those of the group being read.
-    bool spriteHasFrame() const {
-        return m_sprite && (m_sprite->hasFrame() || (m_group && !m_group->frames.empty()));
-    }
+    bool spriteHasFrame() const { return m_sprite && m_sprite->hasFrame(); }
 
     std::optional<Error> step(Command& command);
     std::optional<Error> startSprite(Command& command);
@@ -278,10 +245,10 @@ private:
 
     std::optional<Tokenizer> m_tokens;
     std::optional<Image> m_image;  // kept from one sprite to the next, like the palette it has
-    Image m_loading;               // the storage of the next load
     std::optional<SpriteInProgress> m_sprite;
-    std::string m_spriteKey;       // the current sprite's output, as outputKey gives it
-    std::optional<Entry> m_group;  // the group being read
+    std::string m_spriteKey;           // the current sprite's output, as outputKey gives it
+    std::optional<GroupHead> m_group;  // the group being read
+    std::vector<std::uint8_t> m_head;  // a frame's head, as it is built
     int m_groupStartLine = 0;
     std::vector<ScriptSprite> m_done;
     std::vector<std::string> m_doneKeys;  // outputKey of each of m_done
@@ -316,9 +283,6 @@ sprite::Result<std::vector<ScriptSprite>> ScriptReader::run(std::string_view tex
     }
     if (m_done.empty()) {
         return Error{m_scriptPath, "describes no sprite ($spritename NAME starts one)"};
-    }
-    if (m_options.outputPath) {
-        m_done.front().outputPath = *m_options.outputPath;
     }
     return std::move(m_done);
 }
@@ -405,7 +369,7 @@ std::optional<Error> ScriptReader::step(Command& command) {
         return frame(command);
     }
     if (name == kGroupStart) {
-        m_group = Entry{true, {}};
+        m_group = GroupHead{s.records->size(), {}};
         m_groupStartLine = command.name.line;
         return std::nullopt;
     }
@@ -413,10 +377,15 @@ std::optional<Error> ScriptReader::step(Command& command) {
     if (!m_group) {
         return fail(command, "no group to end");
     }
-    if (m_group->frames.empty()) {
+    if (m_group->totals.empty()) {
         return fail(command, "empty group");
     }
-    s.entries.push_back(std::move(*m_group));
+    // The group's kind and frame count; its totals were counted with its frames.
+    if (const sprite::Status counted = s.records->account(8); !counted) {
+        return fail(command, counted.error().reason);
+    }
+    s.extent.addEntry();
+    s.groups.push_back(std::move(*m_group));
     m_group.reset();
     return std::nullopt;
 }
@@ -446,8 +415,10 @@ std::optional<Error> ScriptReader::startSprite(Command& command) {
     SpriteInProgress s;
     s.out.name = std::string(name);
     s.out.line = command.name.line;
-    s.out.outputPath = path.take();
-    m_spriteKey = m_files.outputKey(s.out.outputPath);
+    // Which sprite this is goes by its name, wherever -o sends it.
+    m_spriteKey = m_files.outputKey(path.value());
+    s.out.outputPath = m_options.outputPath ? *m_options.outputPath : path.take();
+    s.records = std::make_unique<sprite::FrameRecords>(s.out.outputPath, m_files.heldFrameBytes);
     for (std::size_t i = 0; i < m_done.size(); ++i) {
         if (m_doneKeys[i] != m_spriteKey) {
             continue;
@@ -482,10 +453,40 @@ std::optional<Error> ScriptReader::finishSprite() {
         return failAt(s.out.line,
                       std::string(kSpriteName) + " " + shownText(s.out.name) + ": no frames");
     }
-    s.out.bytes = spriteBytes(s, s.out.header);
-    for (const Entry& entry : s.entries) {
-        s.out.frames += static_cast<std::int32_t>(entry.frames.size());
-        s.out.groups += entry.group ? 1 : 0;
+    std::vector<std::uint8_t> start;
+    sprite::ByteWriter startWriter(start);
+    sprite::writeSpriteStart(startWriter, s.out.header, s.extent, *s.palette);
+    // The records as they were cut, with each group's head put in before its first frame.
+    const EmitSprite emit = [&](const SpritePieces& put) {
+        put(start);
+        std::uint64_t offset = 0;
+        std::size_t group = 0;
+        std::vector<std::uint8_t> head;
+        const auto headsAt = [&](std::uint64_t at) {
+            for (; group < s.groups.size() && s.groups[group].offset == at; ++group) {
+                head.clear();
+                sprite::ByteWriter headWriter(head);
+                sprite::writeGroupEntryHead(headWriter, s.groups[group].totals);
+                put(head);
+            }
+        };
+        const sprite::Status written = s.records->writeTo([&](std::span<const std::uint8_t> piece) {
+            while (!piece.empty()) {
+                headsAt(offset);
+                const std::uint64_t until =
+                    group < s.groups.size() ? s.groups[group].offset : UINT64_MAX;
+                const std::size_t length =
+                    static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), until - offset));
+                put(piece.first(length));
+                offset += length;
+                piece = piece.subspan(length);
+            }
+        });
+        headsAt(offset);
+        return written;
+    };
+    if (const sprite::Status taken = m_files.take(s.out, m_spriteKey, emit); !taken) {
+        return taken.error();
     }
     m_done.push_back(std::move(s.out));
     m_doneKeys.push_back(m_spriteKey);
@@ -506,20 +507,21 @@ std::optional<Error> ScriptReader::load(Command& command) {
     if (!path) {
         return path.error();
     }
-    const sprite::Status loaded = m_files.load(path.value(), m_loading);
+    // Straight into the image's storage: a failed load ends the script, so the image it replaces
+    // is not needed, and only one sheet is ever held.
+    if (!m_image) {
+        m_image.emplace();
+    }
+    const sprite::Status loaded = m_files.load(path.value(), *m_image);
     if (!loaded) {
         return fail(command, loaded.error().reason);
     }
     // Until a sprite has a frame, each load sets its palette; after that all must agree.
     if (spriteHasFrame()) {
-        if (m_loading.palette != *m_sprite->palette) {
+        if (m_image->palette != *m_sprite->palette) {
             return fail(command, "doesn't share a palette with the previous bitmap");
         }
     }
-    if (!m_image) {
-        m_image.emplace();
-    }
-    std::swap(*m_image, m_loading);
     return std::nullopt;
 }
 
@@ -591,41 +593,54 @@ std::optional<Error> ScriptReader::frame(Command& command) {
         return fail(command, "outside the bitmap (" + std::to_string(image.width) + " x " +
                                  std::to_string(image.height) + ")");
     }
-    float total = 0.0f;
+    SpriteInProgress& s = *m_sprite;
     if (m_group) {
-        const float before = m_group->frames.empty() ? 0.0f : m_group->frames.back().total;
-        total = addInterval(before, interval);
+        const float before = m_group->totals.empty() ? 0.0f : m_group->totals.back();
+        const float total = addInterval(before, interval);
         // Such a group cannot be read back: its times would not grow.
         if (!std::isfinite(total)) {
             return fail(command, "the group's running time (" + formatFloat(before) + " + " +
                                      formatFloat(interval) + ") is past the largest float");
         }
+        if (const sprite::Status counted = s.records->account(4); !counted) {
+            return fail(command, counted.error().reason);
+        }
+        m_group->totals.push_back(total);
+    } else {
+        s.extent.addEntry();
     }
-
-    SpriteInProgress& s = *m_sprite;
+    s.extent.addFrame(head);
     if (!spriteHasFrame()) {
         s.palette = image.palette;
     }
-    Frame frame;
-    frame.head = head;
-    frame.total = total;
-    frame.pixels.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    m_head.clear();
+    sprite::ByteWriter headWriter(m_head);
+    if (m_group) {
+        sprite::writeFrameHead(headWriter, head);
+    } else {
+        sprite::writeSingleEntryHead(headWriter, head);
+    }
+    const std::size_t width = static_cast<std::size_t>(w);
+    sprite::Result<std::span<std::uint8_t>> room =
+        s.records->next(m_head.size() + width * static_cast<std::size_t>(h));
+    if (!room) {
+        return fail(command, room.error().reason);
+    }
+    std::uint8_t* out = std::copy(m_head.begin(), m_head.end(), room.value().data());
     // Each cut pixel becomes 0 in the source, so a later overlapping cut reads zeros there.
     for (std::int32_t r = 0; r < h; ++r) {
         std::uint8_t* row =
             image.pixels.data() +
             static_cast<std::size_t>(y + r) * static_cast<std::size_t>(image.width) +
             static_cast<std::size_t>(x);
-        std::memcpy(frame.pixels.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(w),
-                    row, static_cast<std::size_t>(w));
-        std::memset(row, 0, static_cast<std::size_t>(w));
+        std::memcpy(out + static_cast<std::size_t>(r) * width, row, width);
+        std::memset(row, 0, width);
     }
-    if (m_group) {
-        m_group->frames.push_back(std::move(frame));
-    } else {
-        s.entries.push_back(Entry{false, {}});
-        s.entries.back().frames.push_back(std::move(frame));
+    if (const sprite::Status kept = s.records->keep(); !kept) {
+        return fail(command, kept.error().reason);
     }
+    ++s.out.frames;
+    s.out.groups += m_group && m_group->totals.size() == 1 ? 1 : 0;
     return std::nullopt;
 }
 
@@ -731,11 +746,27 @@ sprite::Status loadBitmapSheet(const std::string& path, Sheet& sheet, compiler::
     return decoded;
 }
 
+namespace {
+
+sprite::Status keepBytes(ScriptSprite& s, const std::string&, const EmitSprite& emit) {
+    return emit([&s](std::span<const std::uint8_t> piece) {
+        s.bytes.insert(s.bytes.end(), piece.begin(), piece.end());
+    });
+}
+
+enum class Run { keepBytes, check, write };
+
+sprite::Result<std::vector<ScriptSprite>> runFile(const std::string& scriptPath,
+                                                  const ScriptOptions& options, Run run);
+
+}  // namespace
+
 sprite::Result<std::vector<ScriptSprite>> compileScript(std::string_view text,
                                                         const std::string& scriptPath,
                                                         const ScriptOptions& options,
-                                                        const LoadSheet& loadSheet) {
-    const ScriptFiles files{loadSheet, lexicalKey};
+                                                        const LoadSheet& loadSheet,
+                                                        std::size_t heldFrameBytes) {
+    const ScriptFiles files{loadSheet, lexicalKey, keepBytes, heldFrameBytes};
     ScriptReader reader(scriptPath, options, files);
     return reader.run(text);
 }
@@ -755,8 +786,48 @@ sprite::Result<std::vector<ScriptSprite>> compileScript(std::string_view text,
                          }));
 }
 
-sprite::Result<std::vector<ScriptSprite>> compileScriptFile(const std::string& scriptPath,
-                                                            const ScriptOptions& options) {
+namespace {
+
+// The sprites of a run that writes: each in a temporary file beside its target from the moment
+// it is complete, renamed over the target only once the whole script has compiled.
+class PendingSprites {
+public:
+    sprite::Status take(ScriptSprite& s, const std::string& key, const EmitSprite& emit) {
+        // A sprite of the same file as an earlier one replaces it; its temporary file goes.
+        std::erase_if(m_files, [&key](const Pending& p) { return p.key == key; });
+        auto file = std::make_unique<sprite::AtomicFile>(s.outputPath);
+        const sprite::Status emitted =
+            emit([&file](std::span<const std::uint8_t> piece) { file->write(piece); });
+        if (!emitted) {
+            return emitted;
+        }
+        if (!file->ok()) {
+            return file->commit();
+        }
+        m_files.push_back({key, std::move(file)});
+        return sprite::Status::success();
+    }
+
+    sprite::Status commit() {
+        for (Pending& p : m_files) {
+            if (const sprite::Status status = p.file->commit(); !status) {
+                return status;
+            }
+        }
+        return sprite::Status::success();
+    }
+
+private:
+    struct Pending {
+        std::string key;
+        std::unique_ptr<sprite::AtomicFile> file;
+    };
+    std::vector<Pending> m_files;
+};
+
+sprite::Result<std::vector<ScriptSprite>> runFile(const std::string& scriptPath,
+                                                  const ScriptOptions& options, Run run) {
+    const bool write = run == Run::write;
     const sprite::Result<std::vector<std::uint8_t>> text = sprite::readFile(scriptPath);
     if (!text) {
         return text.error();
@@ -765,30 +836,53 @@ sprite::Result<std::vector<ScriptSprite>> compileScriptFile(const std::string& s
     std::vector<std::string> inputs = {scriptPath};
     compiler::BitmapFile file;
     std::string found;
-    const ScriptFiles files{[&](const std::string& path, Sheet& sheet) {
-                                const sprite::Status loaded =
-                                    loadBitmapSheet(path, sheet, file, &found);
-                                if (inputs.back() != found) {
-                                    inputs.push_back(found);
-                                }
-                                return loaded;
-                            },
-                            fileKey};
+    PendingSprites pending;
+    const auto load = [&](const std::string& path, Sheet& sheet) {
+        const sprite::Status loaded = loadBitmapSheet(path, sheet, file, &found);
+        if (inputs.back() != found) {
+            inputs.push_back(found);
+        }
+        return loaded;
+    };
+    const auto take = [&](ScriptSprite& s, const std::string& key, const EmitSprite& emit) {
+        if (run == Run::keepBytes) {
+            return keepBytes(s, key, emit);
+        }
+        return write ? pending.take(s, key, emit) : sprite::Status::success();
+    };
+    const ScriptFiles files{load, fileKey, take, sprite::kHeldFrameBytes};
     ScriptReader reader(scriptPath, options, files);
     sprite::Result<std::vector<ScriptSprite>> compiled =
         reader.run(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     if (!compiled) {
         return compiled;
     }
-    // Everything is read before anything is written, but a sprite written over its own script
-    // or bitmap would still destroy it.
+    // Everything is read before anything is renamed into place, but a sprite written over its
+    // own script or bitmap would still destroy it.
     for (const ScriptSprite& s : compiled.value()) {
         if (sprite::findSameFile(s.outputPath, inputs)) {
             return Error{scriptPath,
                          "writing " + s.outputPath + " would overwrite one of the script's inputs"};
         }
     }
+    if (write) {
+        if (const sprite::Status committed = pending.commit(); !committed) {
+            return committed.error();
+        }
+    }
     return compiled;
+}
+
+}  // namespace
+
+sprite::Result<std::vector<ScriptSprite>> compileScriptFile(const std::string& scriptPath,
+                                                            const ScriptOptions& options) {
+    return runFile(scriptPath, options, Run::keepBytes);
+}
+
+sprite::Result<std::vector<ScriptSprite>> runScriptFile(const std::string& scriptPath,
+                                                        const ScriptOptions& options, bool write) {
+    return runFile(scriptPath, options, write ? Run::write : Run::check);
 }
 
 sprite::Status writeScriptSprites(const std::vector<ScriptSprite>& sprites) {

@@ -13,6 +13,7 @@
 
 #include "sprite/bmp/bitmap.h"
 #include "sprite/io/result.h"
+#include "sprite/spr/frame_records.h"
 #include "sprite/spr/sprite_format.h"
 
 namespace script {
@@ -48,7 +49,7 @@ struct ScriptSprite {
     std::int32_t frames = 0;  // pictures, grouped or not
     std::int32_t groups = 0;
     sprite::SpriteHeader header;
-    std::vector<std::uint8_t> bytes;  // the whole .spr file
+    std::vector<std::uint8_t> bytes;  // the whole .spr file, from compileScript only
 };
 
 // Reads the bitmap a $load names, at the script's folder joined with the name.
@@ -90,17 +91,26 @@ sprite::Result<std::vector<ScriptSprite>> compileScript(std::string_view text,
                                                         const std::string& scriptPath,
                                                         const ScriptOptions& options,
                                                         const ReadFile& readFile);
-// The same with the loads made by loadSheet.
-sprite::Result<std::vector<ScriptSprite>> compileScript(std::string_view text,
-                                                        const std::string& scriptPath,
-                                                        const ScriptOptions& options,
-                                                        const LoadSheet& loadSheet);
+// The same with the loads made by loadSheet; frame records past heldFrameBytes wait in a
+// temporary file until their sprite is complete.
+sprite::Result<std::vector<ScriptSprite>> compileScript(
+    std::string_view text, const std::string& scriptPath, const ScriptOptions& options,
+    const LoadSheet& loadSheet, std::size_t heldFrameBytes = sprite::kHeldFrameBytes);
 
-// Reads the script and its bitmaps from the file system and compiles it. A sprite that would be
+// Reads the script and its bitmaps from the file system and compiles it, holding each sprite's
+// bytes (for small scripts and tests; runScriptFile holds none). A sprite that would be
 // written over the script or one of its bitmaps is a failure. Two sprites of one file, however
 // spelled ("a" and "./a"), are one sprite: the later is written over the earlier.
 sprite::Result<std::vector<ScriptSprite>> compileScriptFile(const std::string& scriptPath,
                                                             const ScriptOptions& options);
+
+// The same without holding the sprites' bytes (ScriptSprite::bytes stays empty), and unless write
+// is false it writes the sprites: each sprite's frames wait as the compile does (in
+// memory up to kHeldFrameBytes, beyond it in a temporary file), and a finished sprite goes to
+// a temporary file beside its target. The temporary files are renamed over the targets only
+// once the whole script has compiled; a failure leaves every target as it was.
+sprite::Result<std::vector<ScriptSprite>> runScriptFile(const std::string& scriptPath,
+                                                        const ScriptOptions& options, bool write);
 
 // Writes every sprite through a temporary file in its folder; the temporary files are renamed
 // over the targets only once all of them are complete. Returns the first failure.

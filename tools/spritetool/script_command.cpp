@@ -75,7 +75,7 @@ int runScript(const Args& args, Streams io) {
     options.warning = [&io](const sprite::Error& warning) {
         io.err << warning.path << ": warning: " << warning.reason << "\n";
     };
-    const auto compiled = script::compileScriptFile(scriptPath, options);
+    const auto compiled = script::runScriptFile(scriptPath, options, !checkOnly);
     if (!compiled) {
         io.err << compiled.error().text() << "\n";
         return kExitFailed;
@@ -86,11 +86,6 @@ int runScript(const Args& args, Streams io) {
             io.out << summary(s) << " (checked, not written)\n";
         }
         return kExitOk;
-    }
-    const sprite::Status written = script::writeScriptSprites(sprites);
-    if (!written) {
-        io.err << written.error().text() << "\n";
-        return kExitFailed;
     }
     for (const script::ScriptSprite& s : sprites) {
         io.out << summary(s) << "\n";
