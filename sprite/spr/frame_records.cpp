@@ -17,8 +17,9 @@ std::string systemError() {
 
 Status FrameRecords::account(std::size_t size) {
     if (size > kMaxFrameEntryBytes - m_total) {
-        return failure("too large: the sprite would be more than 1 GiB, the most that can be "
-                       "read back");
+        return failure(
+            "too large: the sprite would be more than 1 GiB, the most that can be "
+            "read back");
     }
     m_total += size;
     return Status::success();
@@ -51,9 +52,8 @@ Result<std::span<std::uint8_t>> FrameRecords::next(std::size_t size) {
     if (m_pieces.empty() || m_pieces.back().capacity - m_pieces.back().size < size) {
         // Each piece twice the last, up to 16 MiB: few allocations, and large enough for the
         // system to back them with large pages.
-        const std::size_t capacity = m_pieces.empty()
-                                         ? kFirstPiece
-                                         : std::min(2 * m_pieces.back().capacity, kLargestPiece);
+        const std::size_t capacity =
+            m_pieces.empty() ? kFirstPiece : std::min(2 * m_pieces.back().capacity, kLargestPiece);
         Piece& piece = m_pieces.emplace_back();
         piece.capacity = std::max(capacity, size);
         piece.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(piece.capacity);
