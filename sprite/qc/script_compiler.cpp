@@ -176,9 +176,24 @@ public:
 
 private:
     // The command being read: its token and the arguments taken so far, for messages.
+    // The arguments of a command: $frame takes the most, seven.
+    class ArgList {
+    public:
+        void push_back(const TokenView& token) { m_tokens[m_size++] = token; }
+        std::size_t size() const { return m_size; }
+        bool empty() const { return m_size == 0; }
+        const TokenView& operator[](std::size_t i) const { return m_tokens[i]; }
+        const TokenView* begin() const { return m_tokens.data(); }
+        const TokenView* end() const { return m_tokens.data() + m_size; }
+
+    private:
+        std::array<TokenView, 7> m_tokens{};
+        std::size_t m_size = 0;
+    };
+
     struct Command {
         TokenView name;
-        std::vector<TokenView> args;
+        ArgList args;
         std::string text() const {
             std::string out = shownToken(name);
             for (const TokenView& arg : args) {
@@ -201,6 +216,7 @@ private:
 
     // Takes up to `most` further tokens from the command's own line.
     void takeArgs(Command& command, std::size_t most) {
+        most = std::min<std::size_t>(most, 7);
         while (command.args.size() < most) {
             const std::optional<TokenView>& ahead = m_tokens->peek();
             if (!ahead || ahead->line != command.name.line) {

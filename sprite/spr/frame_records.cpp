@@ -82,7 +82,7 @@ Status FrameRecords::writeTo(const Pieces& out) {
         if (std::fflush(m_spill.get()) != 0 || std::fseek(m_spill.get(), 0, SEEK_SET) != 0) {
             return failure("cannot read a temporary file: " + systemError());
         }
-        std::vector<std::uint8_t> piece(kFirstPiece);
+        std::vector<std::uint8_t> piece(kSpillReadPiece);
         for (;;) {
             const std::size_t got = std::fread(piece.data(), 1, piece.size(), m_spill.get());
             out(std::span<const std::uint8_t>(piece).first(got));

@@ -54,7 +54,9 @@ public:
     Status writeTo(AtomicFile& out);
 
 private:
-    static constexpr std::size_t kFirstPiece = std::size_t{1} << 20;
+    // Small sprites take a small first piece: a large one costs a fresh mapping of pages.
+    static constexpr std::size_t kFirstPiece = std::size_t{64} << 10;
+    static constexpr std::size_t kSpillReadPiece = std::size_t{1} << 20;
     static constexpr std::size_t kLargestPiece = std::size_t{16} << 20;
 
     struct Piece {

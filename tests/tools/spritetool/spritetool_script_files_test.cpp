@@ -56,15 +56,14 @@ TEST_F(ScriptFiles, NamesMatchWithoutRegardToCaseAndAnExactMatchWins) {
         Bytes sprite;
     };
     const Case cases[] = {
-        {"bmp\\flash1.bmp", spriteOf(0)},
-        {"BMP/FLASH1.BMP", spriteOf(0)},
-        {"Bmp/Flash1.bmp", spriteOf(0)},
-        {"two.bmp", spriteOf(0, 3)},
+        {"bmp\\flash1.bmp", spriteOf(0)}, {"BMP/FLASH1.BMP", spriteOf(0)},
+        {"Bmp/Flash1.bmp", spriteOf(0)},  {"two.bmp", spriteOf(0, 3)},
         {"TWO.bmp", spriteOf(0, 5)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.load);
-        const Outcome r = runScript({scriptFile("$spritename a\n$load " + c.load + "\n$frame 0 0 8 8\n")});
+        const Outcome r =
+            runScript({scriptFile("$spritename a\n$load " + c.load + "\n$frame 0 0 8 8\n")});
         ASSERT_EQ(r.status, spritetool::kExitOk) << r.err;
         EXPECT_EQ(readBytes(dir.file("a.spr")), c.sprite);
     }
@@ -72,12 +71,13 @@ TEST_F(ScriptFiles, NamesMatchWithoutRegardToCaseAndAnExactMatchWins) {
     EXPECT_EQ(two.status, spritetool::kExitFailed);
     const std::string both1 = dir.file("TWO.bmp") + " and " + dir.file("two.bmp");
     const std::string both2 = dir.file("two.bmp") + " and " + dir.file("TWO.bmp");
-    EXPECT_TRUE(two.err.find(both1) != std::string::npos || two.err.find(both2) != std::string::npos)
+    EXPECT_TRUE(two.err.find(both1) != std::string::npos ||
+                two.err.find(both2) != std::string::npos)
         << two.err;
     EXPECT_TRUE(two.err.starts_with(dir.file("fire.qc") + ":2: $load Two.bmp: ")) << two.err;
     const Outcome none = runScript({scriptFile("$spritename a\n$load three.bmp\n")});
-    EXPECT_EQ(none.err,
-              dir.file("fire.qc") + ":2: $load three.bmp: cannot open: No such file or directory\n");
+    EXPECT_EQ(none.err, dir.file("fire.qc") +
+                            ":2: $load three.bmp: cannot open: No such file or directory\n");
 }
 
 TEST_F(ScriptFiles, RootFindsAbsoluteWindowsPaths) {
@@ -107,8 +107,9 @@ TEST_F(ScriptFiles, WarningsGoToStandardErrorAndTheSpriteIsWritten) {
     EXPECT_EQ(r.err, script + ":4: warning: /: not a command, skipped\n" + script +
                          ":5: warning: $spritename ./a: the same file as the sprite of line 1, "
                          "which this one replaces\n" +
-                         script + ":6: warning: $frame 16 0 8 8\\: '8\\' read as 8, the rest "
-                                  "ignored\n");
+                         script +
+                         ":6: warning: $frame 16 0 8 8\\: '8\\' read as 8, the rest "
+                         "ignored\n");
     // One sprite, the later, and no temporary file of the earlier left behind.
     EXPECT_EQ(r.out, dir.file("./a.spr") + ": 1 frame, vp_parallel_upright, normal\n");
     EXPECT_EQ(readBytes(dir.file("a.spr")), ExpectedSprite().single({16, 0, 8, 8}).bytes());
