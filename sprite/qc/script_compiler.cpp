@@ -197,7 +197,8 @@ private:
         std::string text() const {
             std::string out = shownToken(name);
             for (const TokenView& arg : args) {
-                out += " " + shownToken(arg);
+                out += ' ';
+                out += shownToken(arg);
             }
             return out;
         }
@@ -772,6 +773,8 @@ sprite::Status keepBytes(ScriptSprite& s, const std::string&, const EmitSprite& 
 
 enum class Run { keepBytes, check, write };
 
+constexpr std::size_t kReusedFileBytes = std::size_t{1} << 20;
+
 sprite::Result<std::vector<ScriptSprite>> runFile(const std::string& scriptPath,
                                                   const ScriptOptions& options, Run run);
 
@@ -857,6 +860,11 @@ sprite::Result<std::vector<ScriptSprite>> runFile(const std::string& scriptPath,
         const sprite::Status loaded = loadBitmapSheet(path, sheet, file, &found);
         if (inputs.back() != found) {
             inputs.push_back(found);
+        }
+        // The file's bytes are kept for the next load only while small: a large sheet is held
+        // once, decoded, not twice.
+        if (file.bytes().size() > kReusedFileBytes) {
+            file = compiler::BitmapFile();
         }
         return loaded;
     };
