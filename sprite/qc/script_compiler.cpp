@@ -48,14 +48,9 @@ std::string lowerAscii(std::string_view text) {
 }
 
 // The key by which two output paths are the same file however spelled, without the file system:
-// the path made absolute and lexically normal.
+// the path made lexically normal ("a" and "./a" agree; paths from one script share their start).
 std::string lexicalKey(const std::string& path) {
-    std::error_code error;
-    std::filesystem::path absolute = std::filesystem::absolute(sprite::fsPath(path), error);
-    if (error) {
-        absolute = sprite::fsPath(path);
-    }
-    return sprite::utf8Path(absolute.lexically_normal());
+    return sprite::utf8Path(sprite::fsPath(path).lexically_normal());
 }
 
 // The same with the file system: a file that exists is known by its identity, one that does not
@@ -235,7 +230,7 @@ private:
         if (!value) {
             return std::nullopt;
         }
-        if (value->length < token.size()) {
+        if (value->length < token.size() && m_options.warning) {
             warn(command.name.line, command.text() + ": '" + shownText(token) + "' read as " +
                                         shownText(token.substr(0, value->length)) +
                                         ", the rest ignored");
@@ -335,7 +330,9 @@ std::optional<Error> ScriptReader::step(Command& command) {
             return fail(command, "unknown command");
         }
         // The game's compiler passes over such a word, like a stray "/" left of a comment.
-        warn(command.name.line, command.text() + ": not a command, skipped");
+        if (m_options.warning) {
+            warn(command.name.line, command.text() + ": not a command, skipped");
+        }
         return std::nullopt;
     }
     if (m_group && name != kFrame && name != kLoad && name != kGroupEnd) {
@@ -425,7 +422,8 @@ std::optional<Error> ScriptReader::startSprite(Command& command) {
     if (std::optional<Error> error = finishSprite()) {
         return error;
     }
-    sprite::Result<std::string> path = namePath(command, std::string(name) + ".spr");
+    sprite::Result<std::string> path =
+        namePath(command, std::string(name) + std::string(kSpriteExtension));
     if (!path) {
         return path.error();
     }
