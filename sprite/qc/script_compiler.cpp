@@ -819,7 +819,7 @@ public:
             return emitted;
         }
         if (!file->ok()) {
-            return file->commit();
+            return readable(file->commit());
         }
         m_files.push_back({key, std::move(file)});
         return sprite::Status::success();
@@ -828,13 +828,22 @@ public:
     sprite::Status commit() {
         for (Pending& p : m_files) {
             if (const sprite::Status status = p.file->commit(); !status) {
-                return status;
+                return readable(status);
             }
         }
         return sprite::Status::success();
     }
 
 private:
+    // A failure naming its file as a message can show it: a sprite name of the script may be of
+    // any length and hold anything but a control character.
+    static sprite::Status readable(const sprite::Status& status) {
+        if (status) {
+            return status;
+        }
+        return Error{shownText(status.error().path, 200), status.error().reason};
+    }
+
     struct Pending {
         std::string key;
         std::unique_ptr<sprite::AtomicFile> file;

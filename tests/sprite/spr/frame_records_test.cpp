@@ -20,8 +20,9 @@ Bytes roundTrip(sprite::FrameRecords& records, const std::vector<std::size_t>& s
         EXPECT_TRUE(records.keep());
     }
     Bytes out;
-    EXPECT_TRUE(records.writeTo(
-        [&out](std::span<const std::uint8_t> piece) { out.insert(out.end(), piece.begin(), piece.end()); }));
+    EXPECT_TRUE(records.writeTo([&out](std::span<const std::uint8_t> piece) {
+        out.insert(out.end(), piece.begin(), piece.end());
+    }));
     return out;
 }
 

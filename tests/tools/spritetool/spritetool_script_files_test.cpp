@@ -131,6 +131,16 @@ TEST_F(ScriptFiles, ANameWithANulNeitherReplacesNorLoadsAnotherFile) {
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"fire.qc", "sheet.bmp", "victim.txt"}));
 }
 
+TEST_F(ScriptFiles, AFailureNamesAVeryLongNameCutShort) {
+    writeBytes(dir.file("sheet.bmp"), sheet(64, 64));
+    const std::string name(100000, 'n');
+    const Outcome r =
+        runScript({scriptFile("$spritename " + name + "\n$load sheet.bmp\n$frame 0 0 8 8\n")});
+    EXPECT_EQ(r.status, spritetool::kExitFailed);
+    EXPECT_LT(r.err.size(), 300u) << r.err.substr(0, 300);
+    EXPECT_NE(r.err.find("...: cannot create"), std::string::npos) << r.err.substr(0, 300);
+}
+
 TEST_F(ScriptFiles, ABitmapIsReadOnlyAsFarAsItsRows) {
     // 5 GiB in all, nearly all of it a hole after the rows: read whole it would be refused.
     writeBytes(dir.file("sheet.bmp"), sheet(512, 64));
