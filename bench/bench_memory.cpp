@@ -8,6 +8,8 @@
 //     one-letter words, 96 MiB of $sync lines, 400 frames of 4096 x 4096 with --any-size (refused
 //     once the sprite would pass the 1 GiB that can be read back)
 //   script loading a 256 x 256 bitmap that holes make 5 GiB: at most 64 MiB
+//   thumbnail of a 1 GiB sprite of one 32767 x 32767 frame and of a 64 MiB one of 8192 x 8192:
+//     at most twice the file's size plus 64 MiB
 // Also shown, not targeted: compile of 999 frames of 32 x 32, of 256 of 256 x 256 and of 1100 of
 // 256 x 256 (more than the 64 MiB of frame records held in memory: the rest is spilled).
 // The child's figure includes what this program had resident when it started the child (printed
@@ -106,6 +108,31 @@ bool writeUnknownKindSprite(const std::string& path, std::size_t size) {
     out.write(reinterpret_cast<const char*>(piece.data()),
               static_cast<std::streamsize>(piece.size()));
     return static_cast<bool>(out);
+}
+
+// A sprite of one width x height frame whose pixels are holes (zeros), written as a sparse file.
+void writeSparseSprite(const std::string& path, std::int32_t width, std::int32_t height) {
+    Bytes head;
+    sprite::ByteWriter w(head);
+    sprite::SpriteHeader header;
+    header.maxWidth = 4096;
+    header.maxHeight = 4096;
+    header.frameCount = 1;
+    sprite::writeHeader(w, header);
+    w.i16(256);
+    for (int i = 0; i < 256; ++i) {
+        w.u8(static_cast<std::uint8_t>(i));
+        w.u8(static_cast<std::uint8_t>(i));
+        w.u8(static_cast<std::uint8_t>(i));
+    }
+    w.i32(0);
+    sprite::writeFrameHead(w, {-width / 2, height / 2, width, height});
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(head.data()),
+                  static_cast<std::streamsize>(head.size()));
+    }
+    fs::resize_file(path, head.size() + static_cast<std::uintmax_t>(width) * height);
 }
 
 // A bitmap of side x side, bitsPerPixel as given, followed by holes up to size bytes.
@@ -212,6 +239,22 @@ int main() {
          ok;
     fs::remove_all(dir / "out");
     fs::remove(spritePath);
+
+    struct Thumbnail {
+        const char* what;
+        std::int32_t side;
+    };
+    for (const Thumbnail& t : {Thumbnail{"thumbnail, 1 GiB: one 32767 x 32767 frame", 32767},
+                               Thumbnail{"thumbnail, 64 MiB: one 8192 x 8192 frame", 8192}}) {
+        const std::string path = (dir / "big.spr").string();
+        writeSparseSprite(path, t.side, t.side);
+        const double target = 2.0 * static_cast<double>(fs::file_size(path)) / kMiB + 64;
+        ok = report(t.what, runTool({"thumbnail", path, (dir / "big.png").string(), "256"}), 0,
+                    target) &&
+             ok;
+        fs::remove(path);
+        fs::remove(dir / "big.png");
+    }
 
     std::printf("bitmaps: 256 x 256 headers and rows, then holes to 5 GiB\n");
     ok = report("check, 24 bits (not 256 colors)", runTool({"check", bits24}), 1, 64) && ok;

@@ -1,5 +1,6 @@
 # What `cmake --install` puts on a Linux system, in the standard folders: the programs, their
-# menu entries and icons, the sprite file type, the thumbnailer and spritetool's man page.
+# menu entries, software-centre entries and icons, the sprite file type, the thumbnailer, the man
+# pages, spritetool's bash completion, and the copyright and changelog the Debian package needs.
 # Included from the top level once every program target exists.
 include(GNUInstallDirs)
 
@@ -8,13 +9,37 @@ set(sprite_desktop_dir ${PROJECT_SOURCE_DIR}/resources/desktop)
 set(sprite_icon_sizes 16 32 48 64 128 256)
 set(sprite_hicolor_dir ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
 
-# Installs resources/desktop/icons/NAME-SIZE.png as hicolor/SIZExSIZE/CONTEXT/NAME.png.
+# Installs resources/desktop/icons/NAME-SIZE.png as hicolor/SIZExSIZE/CONTEXT/NAME.png, and
+# NAME.svg as hicolor/scalable/CONTEXT/NAME.svg.
 function(sprite_install_icon name context)
   foreach(size IN LISTS sprite_icon_sizes)
     install(FILES ${sprite_desktop_dir}/icons/${name}-${size}.png
       DESTINATION ${sprite_hicolor_dir}/${size}x${size}/${context}
       RENAME ${name}.png)
   endforeach()
+  install(FILES ${sprite_desktop_dir}/icons/${name}.svg
+    DESTINATION ${sprite_hicolor_dir}/scalable/${context})
+endfunction()
+
+# A man page made from its template and the program's own --help after every build of the
+# program, then compressed as Debian installs man pages.
+function(sprite_install_manpage program)
+  set(page ${PROJECT_BINARY_DIR}/man/${program}.1)
+  add_custom_command(OUTPUT ${page}.gz
+    COMMAND ${CMAKE_COMMAND}
+      -DPROGRAM=$<TARGET_FILE:${program}>
+      -DTEMPLATE=${PROJECT_SOURCE_DIR}/packaging/${program}.1.in
+      -DOUTPUT=${page}
+      -DVERSION=${PROJECT_VERSION}
+      -DDATADIR=${CMAKE_INSTALL_FULL_DATADIR}
+      -P ${PROJECT_SOURCE_DIR}/cmake/manpage.cmake
+    DEPENDS ${program}
+      ${PROJECT_SOURCE_DIR}/packaging/${program}.1.in
+      ${PROJECT_SOURCE_DIR}/cmake/manpage.cmake
+    COMMENT "Writing ${program}'s man page"
+    VERBATIM)
+  add_custom_target(${program}_manpage ALL DEPENDS ${page}.gz)
+  install(FILES ${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endfunction()
 
 install(TARGETS spritetool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -32,22 +57,31 @@ if(SPRITE_BUILD_GUI)
     DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   sprite_install_icon(torvane apps)
   sprite_install_icon(lumetra apps)
+  # The software centres' entries, with the version of this build.
+  foreach(program torvane lumetra)
+    set(metainfo example.emberline.${program}.metainfo.xml)
+    set(VERSION ${PROJECT_VERSION})
+    configure_file(${sprite_desktop_dir}/${metainfo} ${PROJECT_BINARY_DIR}/metainfo/${metainfo}
+      @ONLY)
+    install(FILES ${PROJECT_BINARY_DIR}/metainfo/${metainfo}
+      DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+  endforeach()
+  sprite_install_manpage(torvane)
+  sprite_install_manpage(lumetra)
 endif()
 
-# The man page: the program's own --help inside a written frame, made after every build of it.
-set(sprite_manpage ${PROJECT_BINARY_DIR}/spritetool.1)
-add_custom_command(OUTPUT ${sprite_manpage}
-  COMMAND ${CMAKE_COMMAND}
-    -DSPRITETOOL=$<TARGET_FILE:spritetool>
-    -DTEMPLATE=${PROJECT_SOURCE_DIR}/packaging/spritetool.1.in
-    -DOUTPUT=${sprite_manpage}
-    -DVERSION=${PROJECT_VERSION}
-    -DDATADIR=${CMAKE_INSTALL_FULL_DATADIR}
-    -P ${PROJECT_SOURCE_DIR}/cmake/spritetool_manpage.cmake
-  DEPENDS spritetool
-    ${PROJECT_SOURCE_DIR}/packaging/spritetool.1.in
-    ${PROJECT_SOURCE_DIR}/cmake/spritetool_manpage.cmake
-  COMMENT "Writing spritetool's man page"
-  VERBATIM)
-add_custom_target(spritetool_manpage ALL DEPENDS ${sprite_manpage})
-install(FILES ${sprite_manpage} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+sprite_install_manpage(spritetool)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/spritetool.bash-completion
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME spritetool)
+
+# The copyright and the changelog go where Debian looks for them: in the folder named after the
+# package. Debian's changelog is kept compressed, without a time stamp, so that every build makes the
+# same bytes.
+set(sprite_changelog ${PROJECT_BINARY_DIR}/changelog.Debian.gz)
+add_custom_command(OUTPUT ${sprite_changelog}
+  COMMAND gzip -9nc ${PROJECT_SOURCE_DIR}/packaging/changelog > ${sprite_changelog}
+  DEPENDS ${PROJECT_SOURCE_DIR}/packaging/changelog
+  COMMENT "Compressing the Debian changelog")
+add_custom_target(sprite_changelog ALL DEPENDS ${sprite_changelog})
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${sprite_changelog}
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/sprite-tools)

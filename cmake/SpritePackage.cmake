@@ -10,11 +10,13 @@ set(CPACK_PACKAGE_VENDOR Emberline)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "${SPRITE_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Half-Life sprite wizard, viewer and command-line tool")
+# Lines of at most 80 characters, as Debian's tools show them.
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
-  "Torvane compiles a series of 8-bit bitmaps into a Half-Life sprite (.spr), checking every "
-  "bitmap as it is picked and previewing the animation. Lumetra views sprites, plays them and "
-  "exports their frames with a script for the game's sprite compiler. spritetool does the same "
-  "from the command line and draws sprite thumbnails for file managers.")
+  "Torvane compiles a series of 8-bit bitmaps into a Half-Life sprite (.spr),\n"
+  "checking every bitmap as it is picked and previewing the animation. Lumetra\n"
+  "views sprites, plays them and exports their frames with a script for the\n"
+  "game's sprite compiler. spritetool does the same from the command line and\n"
+  "draws sprite thumbnails for file managers.")
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${SPRITE_PACKAGE_MAINTAINER}")
@@ -22,6 +24,7 @@ set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "shared-mime-info, hicolor-icon-theme")
+# qt6-wayland: Torvane and Lumetra run natively on a Wayland desktop, not through Xwayland.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "shared-mime-info, hicolor-icon-theme, qt6-wayland")
 
 include(CPack)

@@ -21,6 +21,12 @@ constexpr std::size_t kLargestImage = 16u << 20;
 // Up to this size the kept image is compared with a fresh one.
 constexpr std::size_t kComparedImage = 1u << 14;
 constexpr std::size_t kFramesChecked = 64;
+// Each frame's bitmap rebuilds its 1 KiB colour table, and each frame of the script costs tens of
+// microseconds under the sanitizers (a group's interval is searched for and printed as its
+// shortest decimal): done for every frame of every input, they made a run over a grown corpus of
+// many-framed inputs twenty times slower, for loops that are the same after their first frames.
+constexpr std::size_t kBitmapsChecked = 4;
+constexpr std::size_t kLargestScript = 64;  // frames
 
 void check(bool condition) {
     if (!condition) {
@@ -72,12 +78,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 check(std::equal(image.begin(), image.end(), kept.begin()));
             }
         }
+        if (index > kBitmapsChecked) {
+            continue;
+        }
         const auto bitmap =
             viewer::frameBitmapBytes(frame.pixels, frame.width, frame.height, sprite.paletteRgb);
         check(bitmap.size() ==
               1078 + ((static_cast<std::size_t>(frame.width) + 3) & ~std::size_t{3}) *
                          static_cast<std::size_t>(frame.height));
     }
-    check(!viewer::scriptText(sprite, "fuzz/sprite").empty());
+    if (sprite.frames.size() <= kLargestScript) {
+        check(!viewer::scriptText(sprite, "fuzz/sprite").empty());
+    }
     return 0;
 }

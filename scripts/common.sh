@@ -9,9 +9,11 @@ PACKAGES=(
   qt6-base-dev qt6-qpa-plugins libgl-dev
   libgtest-dev
   fonts-liberation2 fontconfig
-  libpng-dev
+  libpng-dev libspng-dev libgif-dev
   python3
+  libimagequant-dev
   desktop-file-utils shared-mime-info xdg-utils libfile-mimeinfo-perl dpkg-dev file man-db
+  libglib2.0-bin appstream librsvg2-bin lintian
 )
 
 # Installs what is missing (as root), or prints the exact command and stops.

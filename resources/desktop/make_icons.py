@@ -1,7 +1,8 @@
 # Draws the icons the desktop shows, at the hicolor theme's usual sizes, as PNG files in icons/:
 # Torvane's mark (the same drawing as its window icon, resources/torvane/make_art.py), Lumetra's
 # icon 107 (pixel art from resources/lumetra/make_icons.py, every pixel repeated, never smoothed)
-# and the icon of the sprite file type: a sheet with a folded corner carrying a flame.
+# and the icon of the sprite file type: a sheet with a folded corner carrying a flame. Each is also
+# written as a scalable SVG (NAME.svg) with the same drawing.
 import os
 import struct
 import sys
@@ -91,8 +92,81 @@ def sprite_type():
         save(img, 'image-x-spr-%d.png' % size)
 
 
+# The same three drawings as SVG, on a 256-unit square (Lumetra's on its 16-pixel grid, drawn
+# without smoothing).
+
+def svg(name, view, body):
+    with open(os.path.join(OUT, name + '.svg'), 'w') as f:
+        f.write('<?xml version="1.0" encoding="UTF-8"?>\n'
+                '<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" '
+                'viewBox="0 0 %d %d">\n%s</svg>\n' % (view, view, body))
+
+
+def torvane_svg():
+    inner = 128 - 2.2 * 16
+    top, bottom, half = 4 * 16, 7 * 16, 2 * 16
+    svg('torvane', 256, f'''  <defs>
+    <linearGradient id="face" x1="0" y1="0" x2="0" y2="1">
+      <stop offset="0" stop-color="#ffa838"/><stop offset="1" stop-color="#e26400"/>
+    </linearGradient>
+    <linearGradient id="well" x1="0" y1="0" x2="0" y2="1">
+      <stop offset="0" stop-color="#161616"/><stop offset="1" stop-color="#3a3a3a"/>
+    </linearGradient>
+    <clipPath id="inside"><circle cx="128" cy="128" r="{inner + 0.5:.1f}"/></clipPath>
+  </defs>
+  <circle cx="128" cy="128" r="128" fill="url(#face)"/>
+  <circle cx="128" cy="128" r="{inner:.1f}" fill="url(#well)"/>
+  <circle cx="128" cy="128" r="{inner - 4:.1f}" fill="none" stroke="#080808" stroke-opacity="0.7" stroke-width="8"/>
+  <g clip-path="url(#inside)" fill="url(#face)">
+    <rect x="0" y="{top}" width="256" height="{bottom - top}"/>
+    <rect x="{128 - half}" y="{top}" width="{2 * half}" height="{256 - top}"/>
+  </g>
+  <circle cx="128" cy="128" r="124.8" fill="none" stroke="#963c00" stroke-width="6.4"/>
+''')
+
+
+def lumetra_svg():
+    body = ''
+    for y, row in enumerate(lumetra_art.rows(lumetra_art.frame)):
+        for x, px in enumerate(row):
+            if px[3]:
+                body += ('  <rect x="%d" y="%d" width="1" height="1" fill="#%02x%02x%02x"/>\n'
+                         % (x, y, px[0], px[1], px[2]))
+    svg('lumetra', 16, '  <g shape-rendering="crispEdges">\n' + body + '  </g>\n')
+
+
+def flame_path(cx, base, height):
+    r = height / 3
+    cy = base - r
+    tip = base - height
+    x0, y0 = cx - r * 0.96, cy - r * 0.28
+    x1 = cx + r * 0.96
+    return (f'M {x0:.2f} {y0:.2f} L {cx + 0.08 * r:.2f} {tip:.2f} L {x1:.2f} {y0:.2f} '
+            f'A {r:.2f} {r:.2f} 0 1 1 {x0:.2f} {y0:.2f} Z')
+
+
+def sprite_type_svg():
+    u = 16
+    left, right, top, bottom, fold = 1.5 * u, 14.5 * u, 0.5 * u, 15.5 * u, 4 * u
+    sheet = f'M {left} {top} H {right - fold} L {right} {top + fold} V {bottom} H {left} Z'
+    flames = ''.join(f'  <path d="{flame_path(8 * u, 13.5 * u - lift * u, h * u)}" fill="{c}"/>\n'
+                     for lift, h, c in ((0, 9.5, '#c82814'), (0.8, 7.2, '#fa8214'),
+                                        (1.4, 4.4, '#ffdc3c')))
+    svg('image-x-spr', 256, f'''  <defs>
+    <linearGradient id="paper" x1="0" y1="0" x2="0" y2="1">
+      <stop offset="0" stop-color="#ffffff"/><stop offset="1" stop-color="#dedede"/>
+    </linearGradient>
+  </defs>
+  <path d="{sheet}" fill="url(#paper)" stroke="#606060" stroke-width="9.6" stroke-linejoin="miter"/>
+  <path d="M {right - fold} {top} V {top + fold} H {right} Z" fill="#b4b4b4"/>
+{flames}''')
+
+
 if __name__ == '__main__':
     os.makedirs(OUT, exist_ok=True)
     torvane()
     lumetra()
     sprite_type()
+    torvane_svg()
+    lumetra_svg()
+    sprite_type_svg()

@@ -1,5 +1,6 @@
 #include "sprite/io/file_io.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -11,10 +12,17 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <random>
+#include <mutex>
+#include <new>
 #include <system_error>
 
 namespace sprite {
+
+// One entry of the table removeTemporaryFilesOnSignals reads.
+struct CleanupSlot {
+    std::atomic<int> state{0};
+    char path[PATH_MAX];
+};
 
 namespace {
 
@@ -228,6 +236,32 @@ std::string folderPrefix(const std::string& path) {
     return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
 }
 
+// The descriptor a path names when it is one of the process's own open files: /dev/stdout,
+// /dev/stderr, /dev/fd/N or /proc/self/fd/N, with N open.
+std::optional<int> heldDescriptor(const std::string& path) {
+    if (path == "/dev/stdout") {
+        return STDOUT_FILENO;
+    }
+    if (path == "/dev/stderr") {
+        return STDERR_FILENO;
+    }
+    std::string_view number;
+    for (const std::string_view folder : {"/dev/fd/", "/proc/self/fd/"}) {
+        if (path.starts_with(folder)) {
+            number = std::string_view(path).substr(folder.size());
+        }
+    }
+    if (number.empty() || number.size() > 9 ||
+        !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::nullopt;
+    }
+    const int descriptor = std::stoi(std::string(number));
+    if (::fcntl(descriptor, F_GETFD) < 0) {
+        return std::nullopt;
+    }
+    return descriptor;
+}
+
 // The file the target leads to: each symbolic link is replaced by what it points at, read
 // against the link's own folder when relative. A dangling link gives the path it would create.
 Result<std::string> followLinks(const std::string& path) {
@@ -251,16 +285,111 @@ Result<std::string> followLinks(const std::string& path) {
     return Error{path, "cannot create: " + systemText(ELOOP)};
 }
 
-// A name of fixed length: a random tag drawn once per process tells processes apart, the counter
-// the files of one process (drawing a fresh random number for every file costs microseconds
-// each on some machines). Creation is exclusive, so a name that is taken is only skipped.
+// Temporary files are named ".sprite-PPPPPPPPNNNNCCCCCCCC.tmp": the process id, a tag of the
+// process's pid namespace and host, and a counter, all in hex, so the name has a fixed length.
+// A process killed outright (SIGKILL, a power cut) cannot remove its own; the next write into the
+// same folder recognises those of processes that no longer run and removes them.
+constexpr std::string_view kTemporaryPrefix = ".sprite-";
+constexpr std::string_view kTemporarySuffix = ".tmp";
+constexpr std::size_t kTemporaryNameLength = kTemporaryPrefix.size() + 20 + kTemporarySuffix.size();
+
+// Process ids are only comparable inside one pid namespace on one machine: files made elsewhere
+// (a container sharing the folder, another host over NFS) carry another tag and are left alone.
+std::uint16_t namespaceTag() {
+    static const std::uint16_t tag = [] {
+        std::string seen;
+        char text[256];
+        const ssize_t length = ::readlink("/proc/self/ns/pid", text, sizeof text);
+        if (length > 0) {
+            seen.assign(text, static_cast<std::size_t>(length));
+        }
+        if (::gethostname(text, sizeof text) == 0) {
+            text[sizeof text - 1] = '\0';
+            seen += '/';
+            seen += text;
+        }
+        std::uint32_t hash = 2166136261u;  // FNV-1a
+        for (const char c : seen) {
+            hash = (hash ^ static_cast<std::uint8_t>(c)) * 16777619u;
+        }
+        return static_cast<std::uint16_t>(hash ^ (hash >> 16));
+    }();
+    return tag;
+}
+
 std::string temporaryName() {
-    static const std::uint32_t processTag = std::random_device()();
     static std::atomic<std::uint32_t> counter{0};
-    char name[32];
-    std::snprintf(name, sizeof name, ".sprite-%08x%08x.tmp", static_cast<unsigned>(processTag),
-                  static_cast<unsigned>(++counter));
+    char name[48];
+    std::snprintf(name, sizeof name, ".sprite-%08x%04x%08x.tmp", static_cast<unsigned>(::getpid()),
+                  static_cast<unsigned>(namespaceTag()), static_cast<unsigned>(++counter));
     return name;
+}
+
+// The process id in a temporary file's name, when name is one made by this namespace and host.
+std::optional<pid_t> temporaryOwner(std::string_view name) {
+    if (name.size() != kTemporaryNameLength || !name.starts_with(kTemporaryPrefix) ||
+        !name.ends_with(kTemporarySuffix)) {
+        return std::nullopt;
+    }
+    const std::string_view digits = name.substr(kTemporaryPrefix.size(), 20);
+    std::uint64_t pid = 0;
+    std::uint32_t tag = 0;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        const char c = digits[i];
+        unsigned value = 0;
+        if (c >= '0' && c <= '9') {
+            value = static_cast<unsigned>(c - '0');
+        } else if (c >= 'a' && c <= 'f') {
+            value = static_cast<unsigned>(c - 'a' + 10);
+        } else {
+            return std::nullopt;
+        }
+        if (i < 8) {
+            pid = pid << 4 | value;
+        } else if (i < 12) {
+            tag = tag << 4 | value;
+        }
+    }
+    if (tag != namespaceTag() || pid == 0 || pid > static_cast<std::uint64_t>(INT32_MAX)) {
+        return std::nullopt;
+    }
+    return static_cast<pid_t>(pid);
+}
+
+// Removes the temporary files that processes which no longer run left in folder ("" for the
+// working folder). Each folder is looked at once per process, before this process makes its own
+// first temporary file there: a file with this process's own id is then a dead predecessor's.
+void removeAbandonedTemporaries(const std::string& folder) {
+    static std::mutex mutex;
+    static std::vector<FileIdentity> looked;
+    const std::string opened = folder.empty() ? std::string(".") : folder;
+    struct stat info;
+    if (::stat(opened.c_str(), &info) != 0) {
+        return;
+    }
+    const FileIdentity identity{static_cast<std::uint64_t>(info.st_dev),
+                                static_cast<std::uint64_t>(info.st_ino)};
+    const std::lock_guard lock(mutex);
+    if (std::find(looked.begin(), looked.end(), identity) != looked.end()) {
+        return;
+    }
+    looked.push_back(identity);
+    DIR* dir = ::opendir(opened.c_str());
+    if (dir == nullptr) {
+        return;
+    }
+    const pid_t self = ::getpid();
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::optional<pid_t> owner = temporaryOwner(entry->d_name);
+        if (!owner) {
+            continue;
+        }
+        // A process that runs, even one this user may not signal (EPERM), keeps its files.
+        if (*owner == self || (::kill(*owner, 0) != 0 && errno == ESRCH)) {
+            ::unlinkat(::dirfd(dir), entry->d_name, 0);
+        }
+    }
+    ::closedir(dir);
 }
 
 // Gives a new file the owner, group and permission bits of the file it replaces, as far as the
@@ -281,44 +410,62 @@ void takeOwnerAndMode(int descriptor, const struct stat& replaced) {
     }
 }
 
-// The table of temporary files the signal handler removes. Fixed storage, claimed and released
-// with atomic operations, so the handler reads it without locks or allocation.
+// The table of temporary files the signal handler removes: chunks of fixed storage chained by
+// atomic pointers, claimed and released with atomic operations, so the handler reads it without
+// locks or allocation. A chunk, once added, stays for the life of the process.
 enum SlotState : int { kSlotFree, kSlotFilling, kSlotReady };
-struct CleanupSlot {
-    std::atomic<int> state{kSlotFree};
-    char path[PATH_MAX];
+constexpr std::size_t kSlotsPerChunk = 32;
+struct CleanupChunk {
+    CleanupSlot slots[kSlotsPerChunk];
+    std::atomic<CleanupChunk*> next{nullptr};
 };
-constexpr std::size_t kCleanupSlots = 16;
-CleanupSlot g_cleanupSlots[kCleanupSlots];
+CleanupChunk g_firstChunk;
 
-// The slot now holding path, or -1 when the table is full or the path too long: that file is then
-// only removed by its AtomicFile.
-int listTemporary(const std::string& path) {
+// The slot now holding path, or none when the path is too long or no memory is left for another
+// chunk: that file is then only removed by its AtomicFile.
+CleanupSlot* listTemporary(const std::string& path) {
     if (path.size() >= PATH_MAX) {
-        return -1;
+        return nullptr;
     }
-    for (std::size_t i = 0; i < kCleanupSlots; ++i) {
-        CleanupSlot& slot = g_cleanupSlots[i];
-        int expected = kSlotFree;
-        if (slot.state.compare_exchange_strong(expected, kSlotFilling)) {
-            std::memcpy(slot.path, path.c_str(), path.size() + 1);
-            slot.state.store(kSlotReady, std::memory_order_release);
-            return static_cast<int>(i);
+    for (CleanupChunk* chunk = &g_firstChunk; chunk != nullptr;) {
+        for (CleanupSlot& slot : chunk->slots) {
+            int expected = kSlotFree;
+            if (slot.state.compare_exchange_strong(expected, kSlotFilling)) {
+                std::memcpy(slot.path, path.c_str(), path.size() + 1);
+                slot.state.store(kSlotReady, std::memory_order_release);
+                return &slot;
+            }
         }
+        CleanupChunk* next = chunk->next.load(std::memory_order_acquire);
+        if (next == nullptr) {
+            auto* added = new (std::nothrow) CleanupChunk;
+            if (added == nullptr) {
+                return nullptr;
+            }
+            if (chunk->next.compare_exchange_strong(next, added)) {
+                next = added;
+            } else {
+                delete added;  // another thread added one first; next is that one
+            }
+        }
+        chunk = next;
     }
-    return -1;
+    return nullptr;
 }
 
-void unlistTemporary(int slot) {
-    if (slot >= 0) {
-        g_cleanupSlots[slot].state.store(kSlotFree, std::memory_order_release);
+void unlistTemporary(CleanupSlot* slot) {
+    if (slot != nullptr) {
+        slot->state.store(kSlotFree, std::memory_order_release);
     }
 }
 
 void removeTemporariesAndEnd(int signal) {
-    for (CleanupSlot& slot : g_cleanupSlots) {
-        if (slot.state.load(std::memory_order_acquire) == kSlotReady) {
-            ::unlink(slot.path);
+    for (CleanupChunk* chunk = &g_firstChunk; chunk != nullptr;
+         chunk = chunk->next.load(std::memory_order_acquire)) {
+        for (CleanupSlot& slot : chunk->slots) {
+            if (slot.state.load(std::memory_order_acquire) == kSlotReady) {
+                ::unlink(slot.path);
+            }
         }
     }
     // The handler was reset to the default action on entry, and the signal is blocked until the
@@ -400,9 +547,29 @@ void removeTemporaryFilesOnSignals() {
     }
 }
 
+std::size_t listedTemporaryFiles() {
+    std::size_t count = 0;
+    for (CleanupChunk* chunk = &g_firstChunk; chunk != nullptr;
+         chunk = chunk->next.load(std::memory_order_acquire)) {
+        for (const CleanupSlot& slot : chunk->slots) {
+            count += slot.state.load(std::memory_order_acquire) != kSlotFree ? 1 : 0;
+        }
+    }
+    return count;
+}
+
 AtomicFile::AtomicFile(std::string targetPath) : m_target(std::move(targetPath)) {
     if (m_target.empty()) {
         fail("no file name");
+        return;
+    }
+    if (const std::optional<int> held = heldDescriptor(m_target)) {
+        // The process's own stream (standard output, or a descriptor the shell opened): written
+        // where it already points, at its offset, as a redirection means; never replaced.
+        m_descriptor = ::fcntl(*held, F_DUPFD_CLOEXEC, 0);
+        if (m_descriptor < 0) {
+            fail("cannot write: " + systemText(errno));
+        }
         return;
     }
     struct stat existing;
@@ -433,6 +600,7 @@ AtomicFile::AtomicFile(std::string targetPath) : m_target(std::move(targetPath))
     // A file that replaces another starts owner-only and takes the old file's bits before any
     // byte is written; a new file gets the usual bits, less the process's umask.
     const mode_t createMode = exists ? S_IRUSR | S_IWUSR : 0666;
+    removeAbandonedTemporaries(folder);
     constexpr int kAttempts = 100;
     for (int attempt = 0; attempt < kAttempts && m_descriptor < 0; ++attempt) {
         const std::string path = folder + temporaryName();
@@ -488,6 +656,9 @@ void AtomicFile::flushBuffer() {
 }
 
 void AtomicFile::write(std::span<const std::uint8_t> bytes) {
+    if (m_written && ok()) {
+        fail("written after its end");
+    }
     if (!ok() || bytes.empty()) {
         return;
     }
@@ -525,26 +696,35 @@ void AtomicFile::discard() {
     if (!m_tempPath.empty()) {
         ::unlink(m_tempPath.c_str());
         unlistTemporary(m_cleanupSlot);
-        m_cleanupSlot = -1;
+        m_cleanupSlot = nullptr;
         m_tempPath.clear();
     }
+}
+
+Status AtomicFile::finishWriting() {
+    if (!m_finished && !m_written) {
+        m_written = true;
+        if (ok()) {
+            flushBuffer();
+        }
+        std::vector<std::uint8_t>().swap(m_buffer);
+        closeDescriptor();
+    }
+    return m_status;
 }
 
 Status AtomicFile::commit() {
     if (m_finished) {
         return m_status;
     }
+    finishWriting();
     m_finished = true;
-    if (ok()) {
-        flushBuffer();
-    }
-    closeDescriptor();
     if (ok() && !m_tempPath.empty()) {
         if (::rename(m_tempPath.c_str(), m_replacedPath.c_str()) != 0) {
             fail("cannot replace: " + systemText(errno));
         } else {
             unlistTemporary(m_cleanupSlot);
-            m_cleanupSlot = -1;
+            m_cleanupSlot = nullptr;
             m_tempPath.clear();
         }
     }

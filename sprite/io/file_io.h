@@ -101,7 +101,13 @@ std::optional<std::string> findSameFile(const std::string& path,
 //   the process may set them (a set-id bit is dropped when its owner or group could not be kept).
 // - A target that exists and is not a regular file (a device, a FIFO) is opened and written
 //   directly, without a temporary file; a folder is refused.
-// - Temporary files are listed where removeTemporaryFilesOnSignals can find them.
+// - A target that is one of the process's own streams (/dev/stdout, /dev/stderr, /dev/fd/N,
+//   /proc/self/fd/N) is written directly where that descriptor points, never replaced.
+// - Temporary files are listed where removeTemporaryFilesOnSignals can find them, and are named
+//   after the process: a later AtomicFile in the same folder removes those whose process no
+//   longer runs (one killed outright, which could not remove its own).
+struct CleanupSlot;
+
 class AtomicFile {
 public:
     explicit AtomicFile(std::string targetPath);
@@ -113,6 +119,10 @@ public:
     bool ok() const { return m_status.ok(); }
     void write(std::span<const std::uint8_t> bytes);
     void write(const std::string& text);
+    // Writes what is buffered and closes the file, which then holds no descriptor while it waits
+    // for commit(): for many outputs made complete before any of them is renamed. Nothing can be
+    // written after it. Returns the first failure so far.
+    Status finishWriting();
     // Writes what is buffered, closes and renames over the target. Returns the first failure of
     // the whole life.
     Status commit();
@@ -132,16 +142,21 @@ private:
     std::string m_replacedPath;  // the target with its symbolic links followed
     std::string m_tempPath;      // empty when writing directly
     int m_descriptor = -1;
-    int m_cleanupSlot = -1;  // in the table removeTemporaryFilesOnSignals reads; -1 when none
-    std::vector<std::uint8_t> m_buffer;  // small writes, gathered into large ones
+    CleanupSlot* m_cleanupSlot = nullptr;  // in the table the signal handler reads
+    std::vector<std::uint8_t> m_buffer;    // small writes, gathered into large ones
     Status m_status;
-    bool m_finished = false;
+    bool m_written = false;   // finishWriting() done: no descriptor, no more bytes
+    bool m_finished = false;  // committed or discarded
 };
 
 // For programs that end on SIGINT, SIGTERM and SIGHUP: installs handlers that remove the
 // temporary file of every AtomicFile still open, then end the process with the signal, as its
 // default action would. A signal the process was started with ignored (nohup) stays ignored.
 void removeTemporaryFilesOnSignals();
+
+// How many temporary files a signal would remove now: those of AtomicFiles neither committed nor
+// discarded.
+std::size_t listedTemporaryFiles();
 
 // One-call form of AtomicFile.
 Status writeFileReplacing(const std::string& path, std::span<const std::uint8_t> bytes);

@@ -818,7 +818,9 @@ public:
         if (!emitted) {
             return emitted;
         }
-        if (!file->ok()) {
+        // A written output waits without a descriptor, so any number of sprites fit the
+        // open-file limit.
+        if (!file->finishWriting()) {
             return readable(file->commit());
         }
         m_files.push_back({key, std::move(file)});
@@ -914,24 +916,6 @@ sprite::Result<std::vector<ScriptSprite>> compileScriptFile(const std::string& s
 sprite::Result<std::vector<ScriptSprite>> runScriptFile(const std::string& scriptPath,
                                                         const ScriptOptions& options, bool write) {
     return runFile(scriptPath, options, write ? Run::write : Run::check);
-}
-
-sprite::Status writeScriptSprites(const std::vector<ScriptSprite>& sprites) {
-    std::vector<std::unique_ptr<sprite::AtomicFile>> files;
-    for (const ScriptSprite& s : sprites) {
-        files.push_back(std::make_unique<sprite::AtomicFile>(s.outputPath));
-        files.back()->write(s.bytes);
-        if (!files.back()->ok()) {
-            return files.back()->commit();
-        }
-    }
-    for (const std::unique_ptr<sprite::AtomicFile>& file : files) {
-        const sprite::Status status = file->commit();
-        if (!status) {
-            return status;
-        }
-    }
-    return sprite::Status::success();
 }
 
 }  // namespace script

@@ -112,8 +112,4 @@ sprite::Result<std::vector<ScriptSprite>> compileScriptFile(const std::string& s
 sprite::Result<std::vector<ScriptSprite>> runScriptFile(const std::string& scriptPath,
                                                         const ScriptOptions& options, bool write);
 
-// Writes every sprite through a temporary file in its folder; the temporary files are renamed
-// over the targets only once all of them are complete. Returns the first failure.
-sprite::Status writeScriptSprites(const std::vector<ScriptSprite>& sprites);
-
 }  // namespace script

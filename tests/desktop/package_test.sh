@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # package_test.sh BUILD_DIR VERSION: builds the Debian package from the build with CPack, as
-# scripts/package does, checks its fields and files, then installs it into an empty scratch root
-# with dpkg and removes it again, which must leave nothing behind.
+# scripts/package does, checks its fields and files, runs lintian on it (no errors allowed), then
+# installs it into an empty scratch root with dpkg and removes it again, which must leave nothing
+# behind.
 set -euo pipefail
 build=$1
 version=$2
@@ -11,7 +12,7 @@ fail() {
     echo "FAIL: $*" >&2
     failures=$((failures + 1))
 }
-for tool in cpack dpkg-deb dpkg-shlibdeps dpkg; do
+for tool in cpack dpkg-deb dpkg-shlibdeps dpkg lintian; do
     command -v "$tool" >/dev/null || { echo "package_test: $tool is missing" >&2; exit 1; }
 done
 
@@ -35,15 +36,48 @@ for library in libc6 libpng16-16 libqt6widgets6; do
     [[ "$depends" == *"$library "* ]] || fail "Depends lacks $library: $depends"
 done
 
+# Both programs run natively on a Wayland desktop when its Qt platform plugin is there.
+[[ ", $(field Recommends), " == *", qt6-wayland, "* ]] || fail "Recommends is '$(field Recommends)'"
+
 dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\./|/|' >"$tmp/contents"
 for path in /usr/bin/torvane /usr/bin/lumetra /usr/bin/spritetool \
     /usr/share/applications/torvane.desktop /usr/share/applications/lumetra.desktop \
     /usr/share/mime/packages/sprite-tools.xml /usr/share/thumbnailers/spritetool.thumbnailer \
     /usr/share/icons/hicolor/48x48/apps/lumetra.png \
     /usr/share/icons/hicolor/256x256/mimetypes/image-x-spr.png \
-    /usr/share/man/man1/spritetool.1; do
+    /usr/share/icons/hicolor/scalable/apps/torvane.svg \
+    /usr/share/icons/hicolor/scalable/apps/lumetra.svg \
+    /usr/share/icons/hicolor/scalable/mimetypes/image-x-spr.svg \
+    /usr/share/metainfo/example.emberline.torvane.metainfo.xml \
+    /usr/share/metainfo/example.emberline.lumetra.metainfo.xml \
+    /usr/share/man/man1/torvane.1.gz /usr/share/man/man1/lumetra.1.gz \
+    /usr/share/man/man1/spritetool.1.gz \
+    /usr/share/bash-completion/completions/spritetool \
+    /usr/share/doc/sprite-tools/copyright /usr/share/doc/sprite-tools/changelog.Debian.gz; do
     grep -qx "$path" "$tmp/contents" || fail "the package lacks $path"
 done
+
+# The copyright file in Debian's machine-readable form, naming the licence for every file, and
+# a changelog whose newest entry is this package's version.
+mkdir "$tmp/unpacked"
+dpkg-deb -x "$deb" "$tmp/unpacked"
+doc=$tmp/unpacked/usr/share/doc/sprite-tools
+if [ -f "$doc/copyright" ]; then
+    head -n 1 "$doc/copyright" |
+        grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+        fail "the copyright file is not machine-readable"
+    grep -A2 -x 'Files: \*' "$doc/copyright" | grep -qx 'License: GPL-3.0-or-later' ||
+        fail "the copyright file does not license every file GPL-3.0-or-later"
+fi
+if [ -f "$doc/changelog.Debian.gz" ]; then
+    top=$(zcat "$doc/changelog.Debian.gz" | head -n 1)
+    [[ "$top" == "sprite-tools ($version-1) "* ]] || fail "the changelog begins '$top'"
+fi
+
+# Debian's own checks of a package: warnings are shown, errors fail.
+lintian --tag-display-limit 0 "$deb" >"$tmp/lintian.log" 2>&1 || true
+cat "$tmp/lintian.log" >&2
+! grep -q '^E: ' "$tmp/lintian.log" || fail "lintian reports errors"
 
 # Install and remove in a root of its own, so the machine's own system is not touched. The
 # dependencies are not in that root, so they are not checked there.

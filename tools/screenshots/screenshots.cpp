@@ -29,8 +29,8 @@ public:
                                                          const std::string&) override {
         return std::nullopt;
     }
-    wizard::BrowserOutcome openInBrowser(const std::string&) override {
-        return wizard::BrowserOutcome::started;
+    void openInBrowser(const std::string&, BrowserDone done) override {
+        done(wizard::BrowserOutcome::started);
     }
     int runModal(QDialog&) override { return QDialog::Accepted; }
     QAction* runMenu(QMenu&, const QPoint&) override { return nullptr; }

@@ -3,7 +3,10 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "sprite/io/result.h"
 
 namespace spritetool {
 
@@ -29,16 +32,31 @@ int runScript(const Args& args, Streams io);
 
 // An argument that is an option: a '-' and something after it ("-" alone names standard input).
 bool isOption(const std::string& arg);
+// "--help" or "-h".
+bool isHelp(const std::string& arg);
+
+// "-" as a file argument: standard input for a file that is read, standard output for one that
+// is written. A file of that name is reached as "./-". These paths are what the commands open;
+// shownPath gives them back as words for messages.
+inline constexpr std::string_view kStandardInput = "/dev/stdin";
+inline constexpr std::string_view kStandardOutput = "/dev/stdout";
+std::string inputPath(const std::string& arg);
+std::string outputPath(const std::string& arg);
+std::string shownPath(const std::string& path);
+// "spritetool: PATH: reason" on err, standard streams named as such.
+void printError(Streams io, const sprite::Error& error);
 
 // The arguments of a command that takes only file names: everything but options, all of it after
-// "--". --help prints the usage. Returns the exit status when the command ends here (help, or an
-// unknown option), none when the files are to be worked on.
+// "--". --help prints the command's usage. Returns the exit status when the command ends here
+// (help, or an unknown option), none when the files are to be worked on.
 std::optional<int> fileArguments(const Args& args, Streams io, const std::string& command,
                                  Args& files);
 
-// Prints "spritetool: <message>" and the usage text to err; returns kExitUsage.
+// Prints "spritetool: <message>" and a line pointing to --help to err; returns kExitUsage.
 int usageError(Streams io, const std::string& message);
 void printUsage(std::ostream& out);
+// One command's synopsis and description; the whole usage for a name that is no command.
+void printCommandUsage(std::ostream& out, std::string_view command);
 // "spritetool VERSION".
 void printVersion(std::ostream& out);
 

@@ -37,7 +37,7 @@ bool checkAll(const Args& files, Streams io, bool reportAccepted) {
     compiler::CheckRun run;
     bool allAccepted = true;
     for (const std::string& path : files) {
-        const compiler::BitmapReason reason = run.checkFile(path);
+        const compiler::BitmapReason reason = run.checkFile(inputPath(path));
         if (reason == compiler::BitmapReason::accepted) {
             if (reportAccepted) {
                 io.out << path << ": " << compiler::reasonText(reason) << '\n';
@@ -67,8 +67,8 @@ int runCompile(const Args& args, Streams io) {
         }
         if (arg == "--") {
             optionsDone = true;
-        } else if (arg == "--help" || arg == "-h") {
-            printUsage(io.out);
+        } else if (isHelp(arg)) {
+            printCommandUsage(io.out, "compile");
             return kExitOk;
         } else if (arg == "--mode" || arg.starts_with("--mode=")) {
             std::string keyword;
@@ -96,7 +96,7 @@ int runCompile(const Args& args, Streams io) {
             if (args[i].empty()) {
                 return usageError(io, "compile: -o needs a file name");
             }
-            output = args[i];
+            output = outputPath(args[i]);
         } else {
             return usageError(io, "compile: unknown option '" + arg + "'");
         }
@@ -110,28 +110,34 @@ int runCompile(const Args& args, Streams io) {
     if (std::ranges::find(inputs, std::string()) != inputs.end()) {
         return usageError(io, "compile: an input file name is empty");
     }
+    Args opened;
+    for (const std::string& input : inputs) {
+        opened.push_back(inputPath(input));
+    }
     // The checks and the compile share one read of each file.
     bool refused = false;
     const sprite::Status status = compiler::checkAndCompileSprite(
-        inputs, mode, *output,
+        opened, mode, *output,
         [&](const std::string& path, compiler::BitmapReason reason, const compiler::CheckRun& run) {
             refused = true;
-            io.err << path << ": " << refusalText(reason, run) << '\n';
+            io.err << shownPath(path) << ": " << refusalText(reason, run) << '\n';
         });
     if (refused) {
-        io.err << "spritetool: " << *output << ": not written\n";
+        io.err << "spritetool: " << shownPath(*output) << ": not written\n";
         return kExitFailed;
     }
     if (!status) {
-        io.err << status.error().text() << '\n';
+        io.err << sprite::Error{shownPath(status.error().path), status.error().reason}.text()
+               << '\n';
         return kExitFailed;
     }
     // The summary must not run into the sprite when the sprite itself goes to standard output.
     const std::optional<sprite::FileIdentity> written = sprite::fileIdentity(*output);
     std::ostream& summary =
         written && written == sprite::fileIdentity(STDOUT_FILENO) ? io.err : io.out;
-    summary << *output << ": " << inputs.size() << (inputs.size() == 1 ? " frame" : " frames")
-            << ", " << *sprite::transparencyModeName(static_cast<std::int32_t>(mode)) << '\n';
+    summary << shownPath(*output) << ": " << inputs.size()
+            << (inputs.size() == 1 ? " frame" : " frames") << ", "
+            << *sprite::transparencyModeName(static_cast<std::int32_t>(mode)) << '\n';
     return kExitOk;
 }
 

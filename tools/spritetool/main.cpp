@@ -1,29 +1,27 @@
+#include <unistd.h>
+
 #include <csignal>
+#include <cstring>
 #include <iostream>
+#include <new>
+#include <ostream>
 #include <string>
 
 #include "commands.h"
+#include "output_buffer.h"
 #include "sprite/io/file_io.h"
 
-int main(int argc, char** argv) {
-    using namespace spritetool;
-    // A write past the file-size limit then fails with "File too large" and is reported, instead
-    // of ending the program with its temporary file left behind; an interrupted or terminated
-    // run takes its temporary files with it.
-    std::signal(SIGXFSZ, SIG_IGN);
-    sprite::removeTemporaryFilesOnSignals();
-    Streams io{std::cout, std::cerr};
-    if (argc < 2) {
-        return usageError(io, "no command given");
-    }
-    const std::string command = argv[1];
-    const Args args(argv + 2, argv + argc);
+namespace {
+
+using namespace spritetool;
+
+int runCommand(const std::string& command, const Args& args, Streams io) {
     if (command == "--help" || command == "-h" || command == "help") {
-        printUsage(std::cout);
+        printUsage(io.out);
         return kExitOk;
     }
-    if (command == "--version") {
-        printVersion(std::cout);
+    if (command == "--version" || command == "-V") {
+        printVersion(io.out);
         return kExitOk;
     }
     if (command == "compile") {
@@ -45,4 +43,36 @@ int main(int argc, char** argv) {
         return runScript(args, io);
     }
     return usageError(io, "unknown command '" + command + "'");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // A write past the file-size limit then fails with "File too large" and is reported, instead
+    // of ending the program with its temporary file left behind; an interrupted or terminated
+    // run takes its temporary files with it.
+    std::signal(SIGXFSZ, SIG_IGN);
+    sprite::removeTemporaryFilesOnSignals();
+    DescriptorBuffer outBuffer(STDOUT_FILENO);
+    std::ostream out(&outBuffer);
+    Streams io{out, std::cerr};
+    if (argc < 2) {
+        return usageError(io, "no command given");
+    }
+    int status = kExitOk;
+    try {
+        status = runCommand(argv[1], Args(argv + 2, argv + argc), io);
+    } catch (const std::bad_alloc&) {
+        // Unwinding has removed the temporary files of the outputs being written.
+        out.flush();
+        std::cerr << "spritetool: not enough memory\n";
+        status = kExitFailed;
+    }
+    // What went to standard output must have arrived: a full disk or a closed pipe is a failure.
+    out.flush();
+    if (const int code = outBuffer.error(); code != 0) {
+        std::cerr << "spritetool: standard output: cannot write: " << std::strerror(code) << "\n";
+        return status == kExitOk ? kExitFailed : status;
+    }
+    return status;
 }

@@ -16,8 +16,8 @@ std::string keyword(std::optional<std::string_view> name, std::int32_t value) {
 
 // "fire.spr: 4 frames, 1 group, vp_parallel_upright, alphatest"
 std::string summary(const script::ScriptSprite& s) {
-    std::string line =
-        s.outputPath + ": " + std::to_string(s.frames) + (s.frames == 1 ? " frame" : " frames");
+    std::string line = shownPath(s.outputPath) + ": " + std::to_string(s.frames) +
+                       (s.frames == 1 ? " frame" : " frames");
     if (s.groups > 0) {
         line += ", " + std::to_string(s.groups) + (s.groups == 1 ? " group" : " groups");
     }
@@ -43,8 +43,8 @@ int runScript(const Args& args, Streams io) {
             scriptPath = arg;
         } else if (arg == "--") {
             optionsDone = true;
-        } else if (arg == "--help" || arg == "-h") {
-            printUsage(io.out);
+        } else if (isHelp(arg)) {
+            printCommandUsage(io.out, "script");
             return kExitOk;
         } else if (arg == "--check") {
             checkOnly = true;
@@ -62,7 +62,10 @@ int runScript(const Args& args, Streams io) {
             if (options.outputPath) {
                 return usageError(io, "script: -o given twice");
             }
-            options.outputPath = args[i];
+            if (args[i].empty()) {
+                return usageError(io, "script: -o needs a file name");
+            }
+            options.outputPath = outputPath(args[i]);
         } else {
             return usageError(io, "script: unknown option '" + arg + "'");
         }
@@ -87,8 +90,10 @@ int runScript(const Args& args, Streams io) {
         }
         return kExitOk;
     }
+    // Nothing may run into a sprite that went to standard output.
+    std::ostream& to = options.outputPath == kStandardOutput ? io.err : io.out;
     for (const script::ScriptSprite& s : sprites) {
-        io.out << summary(s) << "\n";
+        to << summary(s) << "\n";
     }
     return kExitOk;
 }

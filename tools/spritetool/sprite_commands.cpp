@@ -1,10 +1,14 @@
 // info and export
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <optional>
 #include <ostream>
 #include <string>
 
 #include "commands.h"
+#include "progress.h"
+#include "sprite/io/file_io.h"
 #include "sprite/spr/loaded_sprite.h"
 #include "viewer/core/frame_export.h"
 #include "viewer/core/viewer_state.h"
@@ -37,6 +41,17 @@ std::string frameLine(std::size_t number, const viewer::FrameNode& frame) {
     return line;
 }
 
+// The folder part of path, up to and with its last '/'; empty for a bare name.
+std::string folderPart(const std::string& path) {
+    const std::size_t cut = path.find_last_of('/');
+    return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
+
+bool isFolder(const std::string& path) {
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 }  // namespace
 
 int runInfo(const Args& args, Streams io) {
@@ -51,12 +66,14 @@ int runInfo(const Args& args, Streams io) {
     if (files[0].empty()) {
         return usageError(io, "info: the file name is empty");
     }
-    viewer::ViewerState state;
-    viewer::openSprite(state, files[0]);
-    if (!state.currentSprite) {
-        io.err << "spritetool: " << state.lastLoadError << "\n";
+    auto loaded = viewer::loadSprite(inputPath(files[0]));
+    if (!loaded) {
+        printError(io, loaded.error());
         return kExitFailed;
     }
+    viewer::ViewerState state;
+    state.spritePath = files[0] == "-" ? shownPath(std::string(kStandardInput)) : files[0];
+    state.currentSprite = loaded.take();
     const viewer::LoadedSprite& sprite = *state.currentSprite;
     const viewer::SpriteInformation info = viewer::spriteInformation(state);
     io.out << "Sprite name: " << info.name << "\n"
@@ -88,12 +105,12 @@ int runExport(const Args& args, Streams io) {
             spritePath = arg;
         } else if (arg == "--") {
             optionsDone = true;
-        } else if (arg == "--help" || arg == "-h") {
-            printUsage(io.out);
+        } else if (isHelp(arg)) {
+            printCommandUsage(io.out, "export");
             return kExitOk;
         } else if (arg == "-o") {
             if (i + 1 == args.size()) {
-                return usageError(io, "-o needs a path");
+                return usageError(io, "export: -o needs a path");
             }
             if (chosenPath) {
                 return usageError(io, "export: -o given twice");
@@ -114,21 +131,55 @@ int runExport(const Args& args, Streams io) {
     if (spritePath->empty() || chosenPath->empty()) {
         return usageError(io, "export: a file name is empty");
     }
+    if (*chosenPath == "-") {
+        return usageError(io,
+                          "export: -o - would need many files on standard output; give a "
+                          "folder (out/) or a base name");
+    }
 
-    const auto loaded = viewer::loadSprite(*spritePath);
+    // A path that names a folder ("out/", "..", or "out" when it is one) means "into this
+    // folder", the files named after the sprite.
+    std::string base;
+    if (chosenPath->ends_with('/') || isFolder(*chosenPath)) {
+        if (*spritePath == "-") {
+            return usageError(io,
+                              "export: standard input has no name to give the files; "
+                              "use -o FOLDER/NAME");
+        }
+        const std::string folder = chosenPath->ends_with('/') ? *chosenPath : *chosenPath + "/";
+        base = folder + viewer::exportBase(viewer::fileNameOf(*spritePath));
+    } else {
+        base = viewer::exportBase(*chosenPath);
+    }
+    const std::string folder = folderPart(base);
+    if (!folder.empty() && !isFolder(folder)) {
+        io.err << "spritetool: " << folder << ": no such folder; nothing written\n";
+        return kExitFailed;
+    }
+
+    const auto loaded = viewer::loadSprite(inputPath(*spritePath));
     if (!loaded) {
-        io.err << "spritetool: " << loaded.error().text() << "\n";
+        printError(io, loaded.error());
         return kExitFailed;
     }
     // The same names Save sequence gives for this chosen path. Failures are printed as they
     // happen, not kept: a sprite may have millions of frames.
-    const viewer::ExportReport report =
-        viewer::writeSequence(loaded.value(), viewer::exportBase(*chosenPath), withScript,
-                              *spritePath, [&io](const sprite::Error& failure) {
-                                  io.err << "spritetool: " << failure.text() << "\n";
-                              });
+    viewer::ExportReport report;
+    {
+        TerminalProgress progress(io.err, "export " + viewer::fileNameOf(base));
+        report = viewer::writeSequence(
+            loaded.value(), base, withScript, inputPath(*spritePath),
+            [&io](const sprite::Error& failure) { printError(io, failure); },
+            [&progress](std::size_t done, std::size_t total) { progress.update(done, total); });
+    }
     for (const sprite::Error& warning : report.warnings) {
-        io.err << "spritetool: " << warning.text() << "\n";
+        printError(io, warning);
+    }
+    if (report.ok()) {
+        const std::size_t frames = report.written - (withScript ? 1 : 0);
+        io.out << viewer::fileNameOf(base) << ": " << frames << (frames == 1 ? " frame" : " frames")
+               << (withScript ? " and a script" : "") << " written to "
+               << (folder.empty() ? std::string("./") : folder) << "\n";
     }
     return report.ok() ? kExitOk : kExitFailed;
 }

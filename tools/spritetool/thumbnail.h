@@ -1,10 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "sprite/io/result.h"
-#include "sprite/spr/loaded_sprite.h"
 
 namespace spritetool {
 
@@ -32,17 +32,15 @@ struct ImageSize {
 // stays crisp: 64 x 32 in 128 gives 128 x 64, 48 x 48 gives 96 x 96. Sides must be positive.
 ImageSize fitThumbnail(int width, int height, int box);
 
-// The frame's pixels in the colours the viewer shows: every palette colour opaque, whatever the
-// sprite's mode, indices past the palette black; in alphatest sprites index 255 is transparent,
-// as the game draws them.
-RgbaImage frameColours(const viewer::FrameNode& frame, const viewer::LoadedSprite& sprite);
-
-// Nearest-neighbour scaling, each output pixel taking the source pixel under its centre.
-RgbaImage scaleNearest(const RgbaImage& image, ImageSize size);
-
-// The sprite's first frame fitted into a box x box square, or why there is none ("has no
-// frames", "first frame has no pixels").
-sprite::Result<RgbaImage> spriteThumbnail(const viewer::LoadedSprite& sprite, int box);
+// The sprite file's first frame fitted into a box x box square, in the colours the viewer shows:
+// every palette colour opaque, whatever the sprite's mode, indices past the palette black; in
+// alphatest sprites index 255 is transparent, as the game draws them. Only the header, the
+// palette and that frame are read, its rows one at a time and scaled as they are converted
+// (nearest neighbour, each output pixel taking the source pixel under its centre), so a sprite of
+// any size costs little more than its thumbnail. Errors name the file: the loader's reasons for
+// what is read ("not a sprite", "ends inside frame 1", ...), "has no frames", "first frame has no
+// pixels".
+sprite::Result<RgbaImage> fileThumbnail(const std::string& path, int box);
 
 // The image as a PNG file with an alpha channel, through libpng; the error's path is empty.
 sprite::Result<std::vector<std::uint8_t>> encodePng(const RgbaImage& image);

@@ -28,8 +28,8 @@ int parseSide(const std::string& text) {
 int runThumbnail(const Args& args, Streams io) {
     Args files;
     for (const std::string& arg : args) {
-        if (arg == "--help" || arg == "-h") {
-            printUsage(io.out);
+        if (isHelp(arg)) {
+            printCommandUsage(io.out, "thumbnail");
             return kExitOk;
         }
         if (arg.size() > 1 && arg.front() == '-') {
@@ -49,28 +49,31 @@ int runThumbnail(const Args& args, Streams io) {
                                       "'");
         }
     }
-    const std::string& spritePath = files[0];
-    const std::string& pngPath = files[1];
-
-    const auto loaded = viewer::loadSprite(spritePath);
-    if (!loaded) {
-        io.err << "spritetool: " << loaded.error().text() << "\n";
+    const std::string spritePath = inputPath(files[0]);
+    const std::string pngPath = outputPath(files[1]);
+    if (files[0].empty() || files[1].empty()) {
+        return usageError(io, "thumbnail: a file name is empty");
+    }
+    // The sprite's own file, however spelled, is never replaced by its picture.
+    if (const auto identity = sprite::fileIdentity(spritePath);
+        identity && identity == sprite::fileIdentity(pngPath)) {
+        printError(io, sprite::Error{pngPath, "is the sprite being read; nothing written"});
         return kExitFailed;
     }
-    const auto image = spriteThumbnail(loaded.value(), side);
+    const auto image = fileThumbnail(spritePath, side);
     if (!image) {
-        io.err << "spritetool: " << sprite::Error{spritePath, image.error().reason}.text() << "\n";
+        printError(io, image.error());
         return kExitFailed;
     }
     const auto png = encodePng(image.value());
     if (!png) {
-        io.err << "spritetool: " << sprite::Error{pngPath, png.error().reason}.text() << "\n";
+        printError(io, sprite::Error{pngPath, png.error().reason});
         return kExitFailed;
     }
     // A failed write leaves no partial file for a file manager to cache.
     const sprite::Status written = sprite::writeFileReplacing(pngPath, png.value());
     if (!written) {
-        io.err << "spritetool: " << written.error().text() << "\n";
+        printError(io, written.error());
         return kExitFailed;
     }
     return kExitOk;

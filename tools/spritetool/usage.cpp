@@ -1,50 +1,118 @@
+#include <algorithm>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "commands.h"
 
 namespace spritetool {
 
+namespace {
+
+// Each command's part of the help: its synopsis and what it does.
+struct CommandUsage {
+    std::string_view name;
+    std::string_view text;
+};
+
+constexpr CommandUsage kCommands[] = {
+    {"compile",
+     "compile [--mode normal|additive|indexalpha|alphatest] -o OUT.spr IN.bmp...\n"
+     "        compile 8-bit bitmaps, in the order given, into one sprite\n"
+     "        (default mode: additive)\n"},
+    {"check",
+     "check IN.bmp...\n"
+     "        check bitmaps as the wizard does; the first fixes the palette\n"},
+    {"info",
+     "info SPRITE.spr\n"
+     "        print the sprite's header values and frames\n"},
+    {"export",
+     "export SPRITE.spr -o BASE [--qc]\n"
+     "        write every frame as BASE001.BMP, BASE002.BMP, ... and, with --qc,\n"
+     "        the sprite-compiler script BASE.qc (an extension of BASE's file name,\n"
+     "        as in -o out/fire.bmp, is dropped); a BASE that is a folder (out/)\n"
+     "        gets the files named after the sprite\n"},
+    {"thumbnail",
+     "thumbnail SPRITE.spr OUT.png [SIZE]\n"
+     "        write the first frame as a PNG that fits SIZE x SIZE pixels (default\n"
+     "        128), for file managers\n"},
+    {"script",
+     "script [--check] [--any-size] [--root DIR] [-o OUT.spr] FILE.qc\n"
+     "        compile a sprite script as the game's sprite compiler does: each\n"
+     "        $spritename NAME becomes NAME.spr beside the script (-o: the one sprite\n"
+     "        of the script goes there); --check writes nothing; --any-size takes\n"
+     "        frames of 1 to 4096 pixels a side at any position; --root finds\n"
+     "        absolute Windows paths (\\game\\a.bmp, C:\\game\\a.bmp) under DIR\n"},
+};
+
+constexpr std::string_view kExitText =
+    "Exit status: 0 done, 1 a file was refused or could not be read or written,\n"
+    "2 bad usage.\n";
+
+constexpr std::string_view kStreamsText =
+    "A file named - is standard input (or, as an output, standard output); a file\n"
+    "of that name is ./-\n";
+
+}  // namespace
+
 void printUsage(std::ostream& out) {
     out << "usage: spritetool <command> [options] [files]\n"
            "\n"
-           "commands:\n"
-           "  compile [--mode normal|additive|indexalpha|alphatest] -o OUT.spr IN.bmp...\n"
-           "        compile 8-bit bitmaps, in the order given, into one sprite\n"
-           "        (default mode: additive)\n"
-           "  check IN.bmp...\n"
-           "        check bitmaps as the wizard does; the first fixes the palette\n"
-           "  info SPRITE.spr\n"
-           "        print the sprite's header values and frames\n"
-           "  export SPRITE.spr -o BASE [--qc]\n"
-           "        write every frame as BASE001.BMP, BASE002.BMP, ... and, with --qc,\n"
-           "        the sprite-compiler script BASE.qc (an extension of BASE's file name,\n"
-           "        as in -o out/fire.bmp, is dropped)\n"
-           "  thumbnail SPRITE.spr OUT.png [SIZE]\n"
-           "        write the first frame as a PNG that fits SIZE x SIZE pixels (default\n"
-           "        128), for file managers\n"
-           "  script [--check] [--any-size] [--root DIR] [-o OUT.spr] FILE.qc\n"
-           "        compile a sprite script as the game's sprite compiler does: each\n"
-           "        $spritename NAME becomes NAME.spr beside the script (-o: the one sprite\n"
-           "        of the script goes there); --check writes nothing; --any-size takes\n"
-           "        frames of 1 to 4096 pixels a side at any position; --root finds\n"
-           "        absolute Windows paths (\\game\\a.bmp, C:\\game\\a.bmp) under DIR\n"
+           "commands:\n";
+    for (const CommandUsage& command : kCommands) {
+        out << "  " << command.text;
+    }
+    out << "\n"
+           "  --help, -h      show this text (COMMAND --help: that command's)\n"
+           "  --version, -V   show the version\n"
            "\n"
-           "  --help     show this text\n"
-           "  --version  show the version\n"
-           "\n"
-           "Exit status: 0 done, 1 a file was refused or could not be read or written,\n"
-           "2 bad usage.\n";
+        << kStreamsText << "\n"
+        << kExitText;
+}
+
+void printCommandUsage(std::ostream& out, std::string_view command) {
+    const auto found = std::ranges::find(kCommands, command, &CommandUsage::name);
+    if (found == std::end(kCommands)) {
+        printUsage(out);
+        return;
+    }
+    out << "usage: spritetool " << found->text << "\n" << kStreamsText << "\n" << kExitText;
 }
 
 int usageError(Streams io, const std::string& message) {
-    io.err << "spritetool: " << message << "\n";
-    printUsage(io.err);
+    io.err << "spritetool: " << message << "\n"
+           << "Try 'spritetool --help'.\n";
     return kExitUsage;
 }
 
 bool isOption(const std::string& arg) {
     return arg.size() > 1 && arg[0] == '-';
+}
+
+bool isHelp(const std::string& arg) {
+    return arg == "--help" || arg == "-h";
+}
+
+std::string inputPath(const std::string& arg) {
+    return arg == "-" ? std::string(kStandardInput) : arg;
+}
+
+std::string outputPath(const std::string& arg) {
+    return arg == "-" ? std::string(kStandardOutput) : arg;
+}
+
+std::string shownPath(const std::string& path) {
+    if (path == kStandardInput) {
+        return "standard input";
+    }
+    if (path == kStandardOutput) {
+        return "standard output";
+    }
+    return path;
+}
+
+void printError(Streams io, const sprite::Error& error) {
+    io.err << "spritetool: " << sprite::Error{shownPath(error.path), error.reason}.text() << "\n";
 }
 
 std::optional<int> fileArguments(const Args& args, Streams io, const std::string& command,
@@ -55,8 +123,8 @@ std::optional<int> fileArguments(const Args& args, Streams io, const std::string
             files.push_back(arg);
         } else if (arg == "--") {
             optionsDone = true;
-        } else if (arg == "--help" || arg == "-h") {
-            printUsage(io.out);
+        } else if (isHelp(arg)) {
+            printCommandUsage(io.out, command);
             return kExitOk;
         } else {
             return usageError(io, command + ": unknown option '" + arg + "'");

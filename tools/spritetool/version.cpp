@@ -1,3 +1,5 @@
+#include "sprite/app/version.h"
+
 #include <ostream>
 
 #include "commands.h"
@@ -5,7 +7,7 @@
 namespace spritetool {
 
 void printVersion(std::ostream& out) {
-    out << "spritetool " SPRITE_TOOLS_VERSION "\n";
+    out << "spritetool " << sprite::app::kProgramVersion << "\n";
 }
 
 }  // namespace spritetool

@@ -57,7 +57,8 @@ sprite::Error emptyFramesFailure(const std::string& base, int first, int last) {
 }  // namespace
 
 ExportReport writeSequence(const LoadedSprite& sprite, const std::string& base, bool withScript,
-                           const std::string& sourcePath, const FailureSink& onFailure) {
+                           const std::string& sourcePath, const FailureSink& onFailure,
+                           const ProgressSink& onProgress) {
     ExportReport report;
     auto fail = [&](const sprite::Error& error) {
         ++report.failed;
@@ -114,6 +115,9 @@ ExportReport writeSequence(const LoadedSprite& sprite, const std::string& base, 
         }
         const std::string path = frameBitmapName(base, number);
         note(writeFrameBitmapWith(buffer, path, frame.pixels, frame.width, frame.height, table));
+        if (onProgress) {
+            onProgress(static_cast<std::size_t>(number), sprite.frames.size());
+        }
     }
     if (emptyFrom != 0) {
         fail(emptyFramesFailure(base, emptyFrom, number));

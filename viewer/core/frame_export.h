@@ -48,6 +48,8 @@ struct ExportReport {
 // Takes each failure of an export as it happens, in place of ExportReport::failures, so that an
 // export of millions of frames keeps none of them.
 using FailureSink = std::function<void(const sprite::Error&)>;
+// Told after each frame how many of the sprite's frames are done, for a progress display.
+using ProgressSink = std::function<void(std::size_t done, std::size_t total)>;
 
 // Writes every frame as base001.BMP, base002.BMP, ... and, with withScript, base.qc (written in
 // pieces, never held whole). A frame without pixels (an entry of unknown kind) has no bitmap: it
@@ -59,7 +61,8 @@ using FailureSink = std::function<void(const sprite::Error&)>;
 // sprite's own file, however spelled), nothing is written and that name is the one failure.
 // Failures go to onFailure when given, else into the report.
 ExportReport writeSequence(const LoadedSprite& sprite, const std::string& base, bool withScript,
-                           const std::string& sourcePath = {}, const FailureSink& onFailure = {});
+                           const std::string& sourcePath = {}, const FailureSink& onFailure = {},
+                           const ProgressSink& onProgress = {});
 
 enum class ScriptAnswer { yes, no, cancel };
 

@@ -2,7 +2,6 @@
 
 #include <QFile>
 
-#include "local_path.h"
 #include "viewer/core/viewer_state.h"
 
 namespace viewer::ui {
@@ -11,8 +10,23 @@ std::string commandLinePath(const QStringList& arguments) {
     if (arguments.size() <= 1) {
         return {};
     }
-    const QString joined = arguments.mid(1).join(QLatin1Char(' '));
-    return viewer::stripQuotes(toLocalPath(joined));
+    std::vector<std::string> words;
+    for (const QString& argument : arguments.mid(1)) {
+        words.push_back(QFile::encodeName(argument).toStdString());
+    }
+    return spritePathOf(words);
+}
+
+std::string spritePathOf(const std::vector<std::string>& words) {
+    if (words.empty()) {
+        return {};
+    }
+    std::string joined = words.front();
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        joined += ' ';
+        joined += words[i];
+    }
+    return viewer::stripQuotes(joined);
 }
 
 }  // namespace viewer::ui

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 #include <string>
+#include <vector>
 
 namespace viewer::ui {
 
@@ -9,5 +10,8 @@ namespace viewer::ui {
 // with single spaces is one path (an unquoted path with spaces arrives split), in the file
 // system's encoding, without one leading and one trailing double quote.
 std::string commandLinePath(const QStringList& arguments);
+// The same for the words of the command line that are not options, already in the file
+// system's encoding.
+std::string spritePathOf(const std::vector<std::string>& words);
 
 }  // namespace viewer::ui

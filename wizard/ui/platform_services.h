@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QObject>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,8 +36,11 @@ public:
     // bitmaps, several at once, in the order the dialog returns them. None when cancelled.
     virtual std::optional<std::vector<std::string>> askOpenPaths(
         const std::string& title, const std::string& initialFolder) = 0;
-    // Starts the desktop's web browser with the address; how that went.
-    virtual BrowserOutcome openInBrowser(const std::string& address) = 0;
+    // Starts the desktop's web browser with the address, and tells done how that went, once, on
+    // the user-interface thread: at once, or after a short wait that does not block the window
+    // (a browser the desktop names but cannot run shows only in its opener's exit status).
+    using BrowserDone = std::function<void(BrowserOutcome)>;
+    virtual void openInBrowser(const std::string& address, BrowserDone done) = 0;
     // Shows a dialog modally and returns its result once it is closed.
     virtual int runModal(QDialog& dialog) = 0;
     // Pops a menu up at a screen point and returns the chosen action, or none.
@@ -48,20 +53,26 @@ public:
 // The real desktop.
 class QtPlatformServices final : public PlatformServices {
 public:
-    explicit QtPlatformServices(QWidget* owner) : m_owner(owner) {}
+    // waitMs: how long an opener may run before its browser counts as started.
+    explicit QtPlatformServices(QWidget* owner, int waitMs = kBrowserWaitMs)
+        : m_owner(owner), m_browserWaitMs(waitMs) {}
 
     int platformId() override;
     DisplaySettings displaySettings() override;
     std::optional<std::string> askSavePath(const std::string& initialFolder) override;
     std::optional<std::vector<std::string>> askOpenPaths(const std::string& title,
                                                          const std::string& initialFolder) override;
-    BrowserOutcome openInBrowser(const std::string& address) override;
+    void openInBrowser(const std::string& address, BrowserDone done) override;
     int runModal(QDialog& dialog) override;
     QAction* runMenu(QMenu& menu, const QPoint& screenPoint) override;
     bool startSystemMove(QWindow& window) override;
 
+    static constexpr int kBrowserWaitMs = 3000;
+
 private:
     QWidget* m_owner;  // not owned
+    int m_browserWaitMs;
+    QObject m_browserRuns;  // owns the openings still running; they end with it
 };
 
 }  // namespace wizard::ui

@@ -4,13 +4,16 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QMenu>
+#include <QPointer>
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QWindow>
 
 #include "local_path.h"
 #include "platform_services.h"
+#include "wizard/ui/state/browser_launch.h"
 #include "wizard_dialogs.h"
 
 #ifdef Q_OS_MACOS
@@ -71,29 +74,103 @@ BrowserOutcome openWithDesktopHandler(const std::string& address) {
                : BrowserOutcome::launchFailed;
 }
 #else
-// The desktop's handler for web addresses, as xdg-mime reports it; empty when none is set.
-QString defaultWebHandler() {
-    QProcess query;
-    query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"),
-                                             QStringLiteral("x-scheme-handler/http")});
-    if (!query.waitForFinished(3000)) {
-        query.kill();
-        query.waitForFinished();
-        return {};
-    }
-    return QString::fromLocal8Bit(query.readAllStandardOutput()).trimmed();
-}
+// One opening of an address on a freedesktop system: asks for the desktop's web handler, runs
+// xdg-open and waits a short while for its exit status, which is the only way it reports a
+// browser program that is missing or fails at once. Tells done when decided; deletes itself
+// once its processes have ended. Everything runs on signals: the window never waits.
+class BrowserRun final : public QObject {
+public:
+    BrowserRun(QObject* parent, const std::string& address, PlatformServices::BrowserDone done,
+               int waitMs)
+        : QObject(parent), m_address(QString::fromStdString(address)), m_done(std::move(done)) {
+        for (QProcess* process : {&m_query, &m_opener}) {
+            process->setStandardInputFile(QProcess::nullDevice());
+        }
+        // What the browser writes is not ours to keep.
+        m_opener.setStandardOutputFile(QProcess::nullDevice());
+        m_opener.setStandardErrorFile(QProcess::nullDevice());
+        m_wait.setSingleShot(true);
+        connect(&m_wait, &QTimer::timeout, this, [this] {
+            m_launch.waitOver();
+            settle();
+        });
+        connect(&m_query, &QProcess::finished, this, [this] {
+            m_launch.handlerAnswered(
+                QString::fromLocal8Bit(m_query.readAllStandardOutput()).trimmed().toStdString());
+            settle();
+        });
+        connect(&m_query, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+            if (error == QProcess::FailedToStart) {
+                m_launch.handlerAnswered({});
+                settle();
+            }
+        });
+        connect(&m_opener, &QProcess::finished, this,
+                [this](int exitCode, QProcess::ExitStatus status) {
+                    m_launch.openerFinished(status == QProcess::CrashExit, exitCode);
+                    settle();
+                });
+        connect(&m_opener, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+            if (error == QProcess::FailedToStart) {
+                m_launch.openerFailedToStart();
+                settle();
+            }
+        });
 
-BrowserOutcome openWithDesktopHandler(const std::string& address) {
-    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-    if (opener.isEmpty() || defaultWebHandler().isEmpty()) {
-        return BrowserOutcome::notFound;
+        m_openerPath = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+        if (m_openerPath.isEmpty()) {
+            m_launch.openerMissing();
+        } else {
+            m_wait.start(waitMs);
+            m_query.start(QStringLiteral("xdg-mime"),
+                          {QStringLiteral("query"), QStringLiteral("default"),
+                           QStringLiteral("x-scheme-handler/http")});
+        }
     }
-    // The address is one argument of a program started without a shell.
-    return QProcess::startDetached(opener, {QString::fromStdString(address)})
-               ? BrowserOutcome::started
-               : BrowserOutcome::launchFailed;
-}
+
+    ~BrowserRun() override {
+        // An opener still running when the program ends is ended with it; nothing is told.
+        m_query.disconnect(this);
+        m_opener.disconnect(this);
+        for (QProcess* process : {&m_query, &m_opener}) {
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished(1000);
+            }
+        }
+    }
+
+    // Runs the next step once the current one is over.
+    void settle() {
+        if (m_launch.wantsOpener()) {
+            m_launch.openerStarted();
+            // The address is one argument of a program started without a shell.
+            m_opener.start(m_openerPath, {m_address});
+            return;
+        }
+        const QPointer<BrowserRun> self(this);
+        if (m_launch.outcome() && m_done) {
+            m_wait.stop();
+            const PlatformServices::BrowserDone done = std::move(m_done);
+            m_done = nullptr;
+            // done may show a box, running events in which this run may end.
+            done(*m_launch.outcome());
+        }
+        if (self && !m_done && m_query.state() == QProcess::NotRunning &&
+            m_opener.state() == QProcess::NotRunning) {
+            deleteLater();
+        }
+    }
+
+private:
+    QString m_address;
+    QString m_openerPath;
+    PlatformServices::BrowserDone m_done;
+    BrowserLaunch m_launch;
+    QProcess m_query;
+    QProcess m_opener;
+    QTimer m_wait;
+};
 #endif
 
 }  // namespace
@@ -138,11 +215,14 @@ std::optional<std::vector<std::string>> QtPlatformServices::askOpenPaths(
     return paths;
 }
 
-BrowserOutcome QtPlatformServices::openInBrowser(const std::string& address) {
+void QtPlatformServices::openInBrowser(const std::string& address, BrowserDone done) {
 #ifdef Q_OS_WIN
-    return openWithRegisteredBrowser(address);
+    done(openWithRegisteredBrowser(address));
+#elif defined(Q_OS_MACOS)
+    done(openWithDesktopHandler(address));
 #else
-    return openWithDesktopHandler(address);
+    auto* run = new BrowserRun(&m_browserRuns, address, std::move(done), m_browserWaitMs);
+    run->settle();
 #endif
 }
 

@@ -7,7 +7,9 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QTextLayout>
 #include <QTextOption>
+#include <algorithm>
 
 #include "local_path.h"
 #include "skin.h"
@@ -37,12 +39,35 @@ QLabel* whiteText(QWidget* parent, const QString& text, const QFont& font, const
 
 }  // namespace
 
+namespace {
+
+QTextOption messageOption() {
+    QTextOption option(Qt::AlignHCenter | Qt::AlignTop);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    return option;
+}
+
+}  // namespace
+
+MessageLines MessageLabel::linesAt(const QString& text, int width) const {
+    QString laidOut = text;
+    laidOut.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(laidOut, font());
+    layout.setTextOption(messageOption());
+    int count = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        ++count;
+    }
+    layout.endLayout();
+    return {std::max(count, 1), QFontMetrics(font()).lineSpacing()};
+}
+
 void MessageLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setPen(palette().color(QPalette::WindowText));
-    QTextOption option(Qt::AlignHCenter | Qt::AlignTop);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    painter.drawText(QRectF(contentsRect()), text(), option);
+    painter.drawText(QRectF(contentsRect()), text(), messageOption());
 }
 
 ErrorBox::ErrorBox(QWidget* parent) : QDialog(parent) {
@@ -69,13 +94,26 @@ void ErrorBox::prepare(const ErrorBoxRequest& request, const std::optional<QRect
         owner =
             PixelRect{ownerFrame->x(), ownerFrame->y(), ownerFrame->width(), ownerFrame->height()};
     }
+    // The screen the box opens on: its owner's, or the primary one.
+    const QScreen* screen = ownerFrame ? QGuiApplication::screenAt(ownerFrame->center()) : nullptr;
+    if (screen == nullptr) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    std::optional<PixelRect> area;
+    ErrorBoxRequest fitted = request;
+    if (screen != nullptr) {
+        const QRect available = screen->availableGeometry();
+        area = PixelRect{available.x(), available.y(), available.width(), available.height()};
+        fitted = fittedToWidth(request, available.width());
+    }
+    const QString text = fromLocalPath(fitted.text);
     const ErrorBoxLayout layout =
-        errorBoxLayout(request, owner, kErrorButtonWidth, kErrorButtonHeight);
+        errorBoxLayout(fitted, owner, kErrorButtonWidth, kErrorButtonHeight,
+                       m_message->linesAt(text, fitted.messageWidth), area);
     setFixedSize(layout.box.width, layout.box.height);
     if (layout.placed) {
         move(layout.box.left, layout.box.top);
     } else if (!m_placedOnce) {
-        const QScreen* screen = QGuiApplication::primaryScreen();
         if (screen != nullptr) {
             const QRect area = screen->availableGeometry();
             move(area.left() + (area.width() - layout.box.width) / 2,
@@ -85,7 +123,7 @@ void ErrorBox::prepare(const ErrorBoxRequest& request, const std::optional<QRect
     m_placedOnce = true;
     setWindowTitle(QString::fromLatin1(kErrorBoxCaption));
     m_message->setGeometry(toQRect(layout.message));
-    m_message->setText(fromLocalPath(request.text));
+    m_message->setText(text);
     m_ok->move(layout.buttonLeft, layout.buttonTop);
     m_ok->setFocus();
 }

@@ -20,6 +20,9 @@ class MessageLabel final : public QLabel {
 public:
     using QLabel::QLabel;
 
+    // The lines text takes when drawn at width, and their height, in the label's font.
+    MessageLines linesAt(const QString& text, int width) const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 };

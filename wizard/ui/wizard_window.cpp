@@ -4,17 +4,23 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
+#include <QUrl>
 #include <QWindow>
 
+#include "local_path.h"
 #include "preview_images.h"
 #include "skin.h"
 #include "sprite/bmp/bitmap.h"
@@ -43,6 +49,64 @@ void setTextColour(QWidget* widget, const QColor& colour) {
 
 const char* kControlProperty = "wizardControl";
 
+// The key of a key event as the controls' rows name it; none for every other key.
+KeyChord chordOf(const QKeyEvent& event) {
+    Key key = Key::none;
+    switch (event.key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            key = Key::enter;
+            break;
+        case Qt::Key_Backspace:
+            key = Key::backspace;
+            break;
+        case Qt::Key_Escape:
+            key = Key::escape;
+            break;
+        case Qt::Key_Delete:
+            key = Key::del;
+            break;
+        case Qt::Key_Space:
+            key = Key::space;
+            break;
+        case Qt::Key_Left:
+            key = Key::left;
+            break;
+        case Qt::Key_Up:
+            key = Key::up;
+            break;
+        case Qt::Key_Down:
+            key = Key::down;
+            break;
+        case Qt::Key_B:
+            key = Key::b;
+            break;
+        default:
+            return {};
+    }
+    // The keypad's own keys count as the main ones.
+    const Qt::KeyboardModifiers held = event.modifiers() & ~Qt::KeypadModifier;
+    if ((held & ~(Qt::AltModifier | Qt::ControlModifier)) != Qt::NoModifier) {
+        return {};
+    }
+    return {key, held.testFlag(Qt::AltModifier), held.testFlag(Qt::ControlModifier)};
+}
+
+// The local files of a drag, in its order; none when it carries anything else.
+std::optional<std::vector<std::string>> droppedFiles(const QMimeData* data) {
+    if (data == nullptr || !data->hasUrls() || data->urls().isEmpty()) {
+        return std::nullopt;
+    }
+    std::vector<std::string> paths;
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile() || url.toLocalFile().isEmpty()) {
+            return std::nullopt;
+        }
+        paths.push_back(toLocalPath(url.toLocalFile()));
+    }
+    return paths;
+}
+
 }  // namespace
 
 WizardWindow::WizardWindow(WizardOptions options, QWidget* parent)
@@ -59,6 +123,7 @@ WizardWindow::WizardWindow(WizardOptions options, QWidget* parent)
     setWindowIcon(programIcon());
     setFont(arialFont(11));
     setFixedSize(kWindowWidth, kWindowHeight);
+    setAcceptDrops(true);
     buildControls();
 
     m_aboutBox = new AboutBox(this);
@@ -137,6 +202,10 @@ void WizardWindow::buildControls() {
         }
         if (row.pointer == Pointer::hand) {
             w->setCursor(handCursor());
+        }
+        if (const std::string_view name = accessibleNameOf(control); !name.empty()) {
+            w->setAccessibleName(QString::fromLatin1(name));
+            w->setAccessibleDescription(QString::fromLatin1(row.hint));
         }
         w->installEventFilter(this);
         m_widgets[static_cast<std::size_t>(control)] = w;
@@ -322,9 +391,53 @@ bool WizardWindow::eventFilter(QObject* watched, QEvent* event) {
         }
         case QEvent::MouseButtonRelease:
             return mouseRelease(w, static_cast<QMouseEvent*>(event));
+        case QEvent::KeyPress:
+            return keyPress(static_cast<QKeyEvent*>(event));
+        case QEvent::Hide:
+            // The held control, or the window, going out of sight ends the press.
+            if (m_pressed &&
+                (w == this || w == widget(pressedLookOf(*m_pressed).value_or(*m_pressed)))) {
+                endPress();
+            }
+            return QWidget::eventFilter(watched, event);
+        case QEvent::WindowDeactivate:
+            // Another window took the focus, and with it the release.
+            if (w == this) {
+                endPress();
+            }
+            return QWidget::eventFilter(watched, event);
         default:
             return QWidget::eventFilter(watched, event);
     }
+}
+
+bool WizardWindow::keyPress(QKeyEvent* event) {
+    const std::optional<Control> control = controlForKey(m_state, chordOf(*event));
+    if (!control) {
+        return false;
+    }
+    // A held key acts once, as a held click does.
+    if (!event->isAutoRepeat()) {
+        endPress();
+        showPressed(m_state, *control);
+        applyState();
+        runClick(controlInfo(*control).click);
+        showReleased(m_state, *control);
+        applyState();
+    }
+    return true;
+}
+
+void WizardWindow::endPress() {
+    if (!m_pressed) {
+        releaseGrab();
+        return;
+    }
+    const Control control = *m_pressed;
+    m_pressed.reset();
+    releaseGrab();
+    showReleased(m_state, control);
+    applyState();
 }
 
 bool WizardWindow::startMove(QMouseEvent* event) {
@@ -346,14 +459,9 @@ bool WizardWindow::mousePress(Control control, QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) {
         return true;
     }
-    if (m_pressed) {
-        // A press before the last one's release: that release went astray (another window took
-        // the mouse). It ends without acting.
-        showReleased(m_state, *m_pressed);
-        m_pressed.reset();
-        releaseGrab();
-        applyState();
-    }
+    // A press before the last one's release: that release went astray (another window took
+    // the mouse). It ends without acting, and a grab left without its press goes too.
+    endPress();
     if (const std::optional<Control> released = releasedPictureOf(control)) {
         // A pressed look still on show: put the resting look back, without acting.
         if (m_state[control].visible) {
@@ -390,6 +498,7 @@ bool WizardWindow::mouseRelease(QWidget* watched, QMouseEvent* event) {
         return true;
     }
     if (!m_pressed) {
+        releaseGrab();
         const QVariant control = watched->property(kControlProperty);
         if (control.isValid()) {
             const auto pressedLook = static_cast<Control>(control.toInt());
@@ -497,11 +606,14 @@ void WizardWindow::changePage(void (*step)(WizardState&)) {
 
 void WizardWindow::chooseBitmaps(bool browse) {
     rememberFirstEntryFolder(m_state);
+    beforeModal();
+    takeBitmaps(browse, m_services->askOpenPaths(browse ? "Browse" : "Add", m_state.lastOpened));
+}
+
+void WizardWindow::takeBitmaps(bool browse, const std::optional<std::vector<std::string>>& chosen) {
     if (browse) {
         m_state.listSorted = true;
     }
-    const std::optional<std::vector<std::string>> chosen =
-        m_services->askOpenPaths(browse ? "Browse" : "Add", m_state.lastOpened);
     if (chosen) {
         const std::vector<PickedFile> picked =
             pickBitmaps(m_state, browse, *chosen, [this](const PickedFile& file) {
@@ -527,6 +639,7 @@ void WizardWindow::chooseBitmaps(bool browse) {
 void WizardWindow::showOptionsMenu() {
     previewStop(m_state);
     applyState();
+    beforeModal();
     QAction* chosen = m_services->runMenu(*m_optionsMenu, QCursor::pos() + QPoint(5, 5));
     if (chosen == nullptr) {
         return;
@@ -592,6 +705,7 @@ void WizardWindow::drawCurrentFrame() {
 }
 
 void WizardWindow::finish() {
+    beforeModal();
     const std::optional<std::string> path = m_services->askSavePath(m_state.lastSaved);
     if (!path) {
         return;
@@ -626,6 +740,7 @@ void WizardWindow::finish() {
 
 void WizardWindow::showLogoMenu() {
     const QPoint at = frameGeometry().topLeft() + QPoint(17, 36);
+    beforeModal();
     QAction* chosen = m_services->runMenu(*m_windowMenu, at);
     if (chosen == m_exitAction) {
         close();
@@ -639,25 +754,85 @@ FontMode WizardWindow::currentFontMode() {
 
 void WizardWindow::openInBrowser(const std::string& address, QWidget* owner,
                                  FontMode ownerFontMode) {
-    switch (m_services->openInBrowser(address)) {
-        case BrowserOutcome::started:
-            break;
-        case BrowserOutcome::notFound:
-            showError(browserNotFound(ownerFontMode), owner);
-            break;
-        case BrowserOutcome::launchFailed:
-            showError(browserLaunchFailed(ownerFontMode), owner);
-            break;
-    }
+    // The answer may come after a short wait, when the owner or the window may be gone.
+    const QPointer<WizardWindow> self(this);
+    const QPointer<QWidget> box(owner);
+    m_services->openInBrowser(address, [self, box, ownerFontMode](BrowserOutcome outcome) {
+        if (self == nullptr) {
+            return;
+        }
+        switch (outcome) {
+            case BrowserOutcome::started:
+                break;
+            case BrowserOutcome::notFound:
+                self->showError(browserNotFound(ownerFontMode), box.data());
+                break;
+            case BrowserOutcome::launchFailed:
+                self->showError(browserLaunchFailed(ownerFontMode), box.data());
+                break;
+        }
+    });
 }
 
 void WizardWindow::showError(const ErrorBoxRequest& request, QWidget* owner) {
+    if (m_errorBox->isVisible()) {
+        // A message that arrives while the box shows another waits for it to close.
+        m_waitingErrors.push_back({request, owner});
+        return;
+    }
+    beforeModal();
     std::optional<QRect> ownerFrame;
     if (owner != nullptr) {
         ownerFrame = owner->frameGeometry();
     }
     m_errorBox->prepare(request, ownerFrame);
     m_services->runModal(*m_errorBox);
+    if (!m_waitingErrors.empty()) {
+        WaitingError next = std::move(m_waitingErrors.front());
+        m_waitingErrors.pop_front();
+        showError(next.request, next.owner.data());
+    }
+}
+
+void WizardWindow::beforeModal() {
+    endPress();
+}
+
+std::optional<Control> WizardWindow::dropTarget() const {
+    for (const Control control : {Control::browseLink, Control::addLink}) {
+        if (m_state[control].visible && m_state[control].enabled) {
+            return control;
+        }
+    }
+    return std::nullopt;
+}
+
+void WizardWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (dropTarget() && droppedFiles(event->mimeData())) {
+        event->acceptProposedAction();
+    }
+}
+
+void WizardWindow::dragMoveEvent(QDragMoveEvent* event) {
+    if (dropTarget() && droppedFiles(event->mimeData())) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+void WizardWindow::dropEvent(QDropEvent* event) {
+    const std::optional<Control> target = dropTarget();
+    const std::optional<std::vector<std::string>> files = droppedFiles(event->mimeData());
+    if (!target || !files) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    endPress();
+    // The files go where the open dialog's would: Browse... replaces the list, Add adds to it.
+    rememberFirstEntryFolder(m_state);
+    takeBitmaps(*target == Control::browseLink, files);
 }
 
 void WizardWindow::hideEvent(QHideEvent* event) {

@@ -2,9 +2,11 @@
 
 #include <QImage>
 #include <QPoint>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <array>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -78,6 +80,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void buildControls();
@@ -90,9 +95,18 @@ private:
     bool startMove(QMouseEvent* event);
     void runClick(ClickAction action);
     void releaseGrab();
+    // Ends a press still held, without acting: its resting look back, the mouse let go. For
+    // everything that takes the mouse or the press's control away before the release.
+    void endPress();
+    bool keyPress(QKeyEvent* event);
+    // The control a drop on the window goes to: Browse... or Add, where shown and enabled.
+    std::optional<Control> dropTarget() const;
 
     void changePage(void (*step)(WizardState&));
     void chooseBitmaps(bool browse);
+    // Browse (replacing the list) or Add with files chosen in the open dialog or dropped; none:
+    // the dialog was cancelled.
+    void takeBitmaps(bool browse, const std::optional<std::vector<std::string>>& chosen);
     void updateListExtent();
     void showOptionsMenu();
     void loadPreview();
@@ -102,6 +116,8 @@ private:
     void showLogoMenu();
     void openInBrowser(const std::string& address, QWidget* owner, FontMode ownerFontMode);
     void showError(const ErrorBoxRequest& request, QWidget* owner);
+    // Before a box, a dialog or a menu takes the mouse.
+    void beforeModal();
     FontMode currentFontMode();
 
     WizardState m_state;
@@ -130,6 +146,11 @@ private:
     bool m_applying = false;           // applyState is setting the list's selection
     QTimer m_logoMenuDelay;            // a click on the logo waits out a possible double click
     std::optional<Control> m_pressed;  // the control holding the left button
+    struct WaitingError {
+        ErrorBoxRequest request;
+        QPointer<QWidget> owner;
+    };
+    std::deque<WaitingError> m_waitingErrors;  // messages that came while the box was open
     bool m_shownOnce = false;
 };
 

@@ -127,7 +127,7 @@ TEST_F(SpritetoolCompile, UsageErrors) {
         const Outcome r = invoke(spritetool::runCompile, args);
         EXPECT_EQ(r.status, spritetool::kExitUsage) << ::testing::PrintToString(args);
         EXPECT_TRUE(r.err.starts_with("spritetool: ")) << r.err;
-        EXPECT_TRUE(contains(r.err, "usage:")) << r.err;
+        EXPECT_TRUE(contains(r.err, "Try 'spritetool --help'.")) << r.err;
     }
     EXPECT_FALSE(std::filesystem::exists(output));
     EXPECT_EQ(invoke(spritetool::runCompile, {"--help"}).status, spritetool::kExitOk);
@@ -150,7 +150,7 @@ TEST_F(SpritetoolCompile, CheckReportsEveryFile) {
         const Outcome usage = invoke(spritetool::runCheck, args);
         EXPECT_EQ(usage.status, spritetool::kExitUsage) << ::testing::PrintToString(args);
         EXPECT_TRUE(usage.out.empty()) << usage.out;
-        EXPECT_TRUE(contains(usage.err, "usage:")) << usage.err;
+        EXPECT_TRUE(contains(usage.err, "Try 'spritetool --help'.")) << usage.err;
     }
 }
 

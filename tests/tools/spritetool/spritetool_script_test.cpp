@@ -157,7 +157,7 @@ TEST_F(SpritetoolScript, BadUsageAndMissingScript) {
     for (const spritetool::Args& args : usages) {
         const Outcome r = runScript(args);
         EXPECT_EQ(r.status, spritetool::kExitUsage) << r.err;
-        EXPECT_NE(r.err.find("usage:"), std::string::npos);
+        EXPECT_NE(r.err.find("Try 'spritetool --help'."), std::string::npos);
     }
     const Outcome missing = runScript({dir.file("missing.qc")});
     EXPECT_EQ(missing.status, spritetool::kExitFailed);

@@ -84,7 +84,7 @@ TEST(SpritetoolInfo, FailsWithTheReasonOrOnBadUsage) {
           spritetool::Args{"-x", path}}) {
         const CommandRun usage = run(spritetool::runInfo, args);
         EXPECT_EQ(usage.status, spritetool::kExitUsage) << ::testing::PrintToString(args);
-        EXPECT_NE(usage.err.find("usage:"), std::string::npos);
+        EXPECT_NE(usage.err.find("Try 'spritetool --help'."), std::string::npos);
     }
 }
 
@@ -193,10 +193,9 @@ TEST(SpritetoolExport, ExitCodes) {
     const CommandRun unwritable =
         run(spritetool::runExport, {path, "-o", dir.file("none/fire"), "--qc"});
     EXPECT_EQ(unwritable.status, spritetool::kExitFailed);
-    for (const char* name : {"none/fire001.BMP", "none/fire002.BMP", "none/fire.qc"}) {
-        EXPECT_NE(unwritable.err.find("spritetool: " + dir.file(name) + ": "), std::string::npos)
-            << unwritable.err;
-    }
+    // One line for the missing folder, not one per file.
+    EXPECT_EQ(unwritable.err,
+              "spritetool: " + dir.file("none/") + ": no such folder; nothing written\n");
 
     const CommandRun notSprite =
         run(spritetool::runExport, {dir.file("missing.spr"), "-o", dir.file("x")});

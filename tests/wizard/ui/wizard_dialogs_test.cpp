@@ -8,9 +8,12 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <filesystem>
+#include <optional>
 
 #include "support/bitmap_builder.h"
 #include "support/test_files.h"
+#include "wizard/ui/platform_services.h"
 #include "wizard/ui/skin.h"
 #include "wizard_test_support.h"
 
@@ -174,6 +177,118 @@ TEST(ErrorBox, LongPathWrapsInsideTheMessageInsteadOfBeingCut) {
         }
     }
     EXPECT_GT(inkRows, 20) << "a path wider than the label wraps onto more lines";
+}
+
+TEST(ErrorBox, EveryLineOfALongMessageIsDrawnAboveOK) {
+    for (const FontMode mode : {FontMode::normal, FontMode::large}) {
+        SCOPED_TRACE(mode == FontMode::large ? "large" : "normal");
+        ErrorBox box;
+        // Each folder's name wider than half the label: a line for each.
+        const std::string wide(200, 'W');
+        const std::string path = "/home/artist/" + wide + "/" + wide + "/" + wide + "/fire.bmp";
+        box.prepare(bitmapRejection(path, compiler::BitmapReason::not256Colours, mode),
+                    QRect(100, 100, 340, 285));
+        box.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+        QLabel* message = box.message();
+        EXPECT_GT(box.height(), 130);
+        EXPECT_LE(box.width(), box.screen()->availableGeometry().width()) << "within the screen";
+        EXPECT_EQ(box.pos().y(), 100 + (285 - box.height()) / 2);
+        EXPECT_LE(message->geometry().bottom(), box.okButton()->geometry().top());
+
+        // The drawn lines, as bands of rows with ink: as many as the text needs, the last (the
+        // reason) inside the label.
+        QImage image(message->size(), QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        message->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        int bands = 0;
+        bool inInk = false;
+        int lastInk = -1;
+        for (int y = 0; y < image.height(); ++y) {
+            bool ink = false;
+            for (int x = 0; x < image.width() && !ink; ++x) {
+                ink = qAlpha(image.pixel(x, y)) > 0;
+            }
+            if (ink && !inInk) {
+                ++bands;
+            }
+            if (ink) {
+                lastInk = y;
+            }
+            inInk = ink;
+        }
+        const MessageLines lines =
+            static_cast<MessageLabel*>(message)->linesAt(message->text(), message->width());
+        EXPECT_GE(lines.count, 4) << "the path wraps onto three lines or more";
+        EXPECT_EQ(bands, lines.count);
+        EXPECT_LT(lastInk, message->height()) << "the last line is not cut";
+        EXPECT_GE(message->height(), lines.count * lines.lineHeight);
+    }
+}
+
+// The desktop's handler query and opener as scripts, the only programs on the path.
+struct DesktopTools {
+    test_support::TempDir dir;
+    QByteArray savedPath = qgetenv("PATH");
+
+    DesktopTools(const std::string& handler, const std::optional<std::string>& opener) {
+        writeScript("xdg-mime", "echo '" + handler + "'\n");
+        if (opener) {
+            writeScript("xdg-open",
+                        "printf '%s' \"$1\" > '" + dir.file("opened") + "'\n" + *opener);
+        }
+        qputenv("PATH", QByteArray::fromStdString(dir.path().string()));
+    }
+    ~DesktopTools() { qputenv("PATH", savedPath); }
+
+    void writeScript(const std::string& name, const std::string& body) {
+        const std::string path = dir.file(name);
+        const std::string text = "#!/bin/sh\n" + body;
+        test_support::writeBytes(path, test_support::Bytes(text.begin(), text.end()));
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    }
+    std::string opened() const { return test_support::readText(dir.file("opened")); }
+};
+
+TEST(BrowserOpening, FailureIsReadFromTheOpenersExitWithoutWaitingForIt) {
+    struct Case {
+        const char* what;
+        std::string handler;
+        std::optional<std::string> opener;
+        BrowserOutcome outcome;
+        bool opened;
+    };
+    const Case cases[] = {
+        {"no browser set", "", "exit 0\n", BrowserOutcome::notFound, false},
+        {"no opener", "browser.desktop", std::nullopt, BrowserOutcome::notFound, false},
+        // xdg-open's status when the handler's program is missing.
+        {"the browser's program is missing", "browser.desktop", "exit 3\n",
+         BrowserOutcome::launchFailed, true},
+        {"the opener is killed", "browser.desktop", "kill -9 $$\n", BrowserOutcome::launchFailed,
+         true},
+        {"the opener hands over", "browser.desktop", "exit 0\n", BrowserOutcome::started, true},
+        {"the browser runs in the opener past the wait", "browser.desktop", "exec /bin/sleep 30\n",
+         BrowserOutcome::started, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DesktopTools tools(c.handler, c.opener);
+        QtPlatformServices services(nullptr, 300);
+        std::optional<BrowserOutcome> outcome;
+        int answers = 0;
+        services.openInBrowser("http://example.org/a b", [&](BrowserOutcome o) {
+            outcome = o;
+            ++answers;
+        });
+        if (c.opener && !c.handler.empty()) {
+            EXPECT_FALSE(outcome.has_value()) << "the window goes on while the opener runs";
+        }
+        ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }));
+        EXPECT_EQ(*outcome, c.outcome);
+        EXPECT_EQ(tools.opened(), c.opened ? "http://example.org/a b" : "");
+        QTest::qWait(50);
+        EXPECT_EQ(answers, 1);
+    }
 }
 
 TEST(SaveDialog, AsksForASpriteInTheRememberedFolder) {

@@ -33,9 +33,20 @@ std::optional<std::vector<std::string>> FakeServices::askOpenPaths(
     return answer;
 }
 
-BrowserOutcome FakeServices::openInBrowser(const std::string& address) {
+void FakeServices::openInBrowser(const std::string& address, BrowserDone done) {
     browserAddresses.push_back(address);
-    return browserOutcome;
+    if (browserAnswersLater) {
+        browserWaiting.push_back(std::move(done));
+    } else {
+        done(browserOutcome);
+    }
+}
+
+void FakeServices::answerBrowser(BrowserOutcome outcome) {
+    ASSERT_FALSE(browserWaiting.empty()) << "no opening waits for its answer";
+    const BrowserDone done = std::move(browserWaiting.front());
+    browserWaiting.pop_front();
+    done(outcome);
 }
 
 int FakeServices::runModal(QDialog& dialog) {
@@ -49,6 +60,7 @@ int FakeServices::runModal(QDialog& dialog) {
         modal.buttonRect = box->okButton()->geometry();
     }
     modal.mainWindowVisible = window != nullptr && window->isVisible();
+    modal.mouseGrabbed = QWidget::mouseGrabber() != nullptr;
     modals.push_back(modal);
     if (duringModal) {
         duringModal(dialog);
@@ -61,6 +73,7 @@ int FakeServices::runModal(QDialog& dialog) {
 
 QAction* FakeServices::runMenu(QMenu& menu, const QPoint& screenPoint) {
     menuPoints.push_back(screenPoint);
+    menuMouseGrabbed.push_back(QWidget::mouseGrabber() != nullptr);
     QStringList items;
     QAction* chosen = nullptr;
     for (QAction* action : menu.actions()) {
@@ -100,6 +113,11 @@ void pressAt(WizardWindow& window, QPoint point, Qt::MouseButton button) {
 
 void releaseAt(WizardWindow& window, QPoint point, Qt::MouseButton button) {
     QTest::mouseRelease(window.windowHandle(), button, {}, point);
+}
+
+void pressKey(WizardWindow& window, Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    QWidget* focus = window.focusWidget() != nullptr ? window.focusWidget() : &window;
+    QTest::keyClick(focus, key, modifiers);
 }
 
 void click(WizardWindow& window, Control control, Qt::MouseButton button) {

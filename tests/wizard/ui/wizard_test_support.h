@@ -29,7 +29,7 @@ public:
     std::optional<std::string> askSavePath(const std::string& initialFolder) override;
     std::optional<std::vector<std::string>> askOpenPaths(const std::string& title,
                                                          const std::string& initialFolder) override;
-    BrowserOutcome openInBrowser(const std::string& address) override;
+    void openInBrowser(const std::string& address, BrowserDone done) override;
     int runModal(QDialog& dialog) override;
     QAction* runMenu(QMenu& menu, const QPoint& screenPoint) override;
     bool startSystemMove(QWindow& window) override;
@@ -50,6 +50,10 @@ public:
 
     BrowserOutcome browserOutcome = BrowserOutcome::started;
     std::vector<std::string> browserAddresses;
+    // Answers kept for the test to give later with answerBrowser, as a slow opener's come.
+    bool browserAnswersLater = false;
+    std::deque<BrowserDone> browserWaiting;
+    void answerBrowser(BrowserOutcome outcome);
 
     // One modal showing as it stood when it opened.
     struct Modal {
@@ -60,6 +64,7 @@ public:
         QRect messageRect;  // within the box
         QRect buttonRect;   // the error box's OK button, within the box
         bool mainWindowVisible = false;
+        bool mouseGrabbed = false;  // some widget held the mouse as the box opened
     };
     std::vector<Modal> modals;
     // Runs while the box is on record and before it closes; for the About box's own link.
@@ -69,6 +74,7 @@ public:
     QString menuChoice;  // object name of the action to choose; empty: none
     std::vector<QPoint> menuPoints;
     std::vector<QStringList> menuItems;
+    std::vector<bool> menuMouseGrabbed;  // some widget held the mouse as each menu opened
 
     bool systemMove = true;
     int moves = 0;
@@ -90,6 +96,8 @@ QPoint centreOf(const WizardWindow& window, Control control);
 void click(WizardWindow& window, Control control, Qt::MouseButton button = Qt::LeftButton);
 void pressAt(WizardWindow& window, QPoint point, Qt::MouseButton button = Qt::LeftButton);
 void releaseAt(WizardWindow& window, QPoint point, Qt::MouseButton button = Qt::LeftButton);
+// Key presses as the window system delivers them to the window's focus.
+void pressKey(WizardWindow& window, Qt::Key key, Qt::KeyboardModifiers modifiers = {});
 
 // Walks from page 1 to the given page with Next, filling the frame list first.
 void walkTo(WizardWindow& window, int page, std::vector<std::string> frames);

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QScrollBar>
 #include <QSettings>
 #include <QTest>
+#include <filesystem>
 
 #include "support/bitmap_builder.h"
 #include "support/test_files.h"
@@ -439,6 +441,71 @@ TEST(WizardPreview, AFileGoneSincePickingShowsBlackAndFinishSaysWhy) {
     ASSERT_EQ(services.modals.size(), 1u);
     EXPECT_TRUE(services.modals[0].message.contains(QString::fromStdString(gone)));
     EXPECT_EQ(window.state().currentPage, 5);
+}
+
+TEST(WizardPreview, AFileChangedPickedAgainThenGoneShowsBlackAtItsLastKnownSize) {
+    Art art;
+    FakeServices services;
+    ShownWizard shown(services);
+    WizardWindow& window = shown.window;
+    const std::string a = art.add("a.bmp", 8, 8);
+    const std::string changing = art.add("b.bmp", 24, 16);
+    click(window, C::nextLink);
+    services.openAnswers.push_back(std::vector<std::string>{a, changing});
+    click(window, C::browseLink);
+    art.add("b.bmp", 32, 24);  // redrawn at another size, then picked again
+    services.openAnswers.push_back(std::vector<std::string>{a, changing});
+    click(window, C::browseLink);
+    ASSERT_EQ(window.state().frameList, (std::vector<std::string>{a, changing}));
+    std::filesystem::remove(changing);
+    while (window.state().currentPage < 5) {
+        click(window, C::nextLink);
+    }
+    EXPECT_EQ(window.widget(C::previewArea)->size(), QSize(32, 24)) << "its size when last picked";
+    click(window, C::nextFrameButton);
+    const QImage black = window.previewCanvas()->image();
+    ASSERT_EQ(black.size(), QSize(32, 24));
+    EXPECT_EQ(black.pixel(0, 0), qRgb(0, 0, 0));
+    EXPECT_EQ(black.pixel(31, 23), qRgb(0, 0, 0));
+}
+
+TEST(WizardFrameList, ARefusalOfALongPathGrowsItsBoxToShowEveryLineInBothFontLayouts) {
+    for (const int dpi : {96, 120}) {
+        SCOPED_TRACE(dpi);
+        Art art;
+        // Folders whose names are each wider than half the label, so that the path takes a line
+        // for each of them.
+        const std::string folder =
+            std::string(200, 'W') + "/" + std::string(200, 'W') + "/" + std::string(200, 'W');
+        std::filesystem::create_directories(art.dir.path() / folder);
+        const std::string odd = art.add(folder + "/odd.bmp", 100, 64);
+        const std::string shortPath = art.add("odd.bmp", 100, 64);
+        FakeServices services;
+        services.display.logicalDpi = dpi;
+        ShownWizard shown(services);
+        WizardWindow& window = shown.window;
+        click(window, C::nextLink);
+        services.openAnswers.push_back(std::vector<std::string>{odd, shortPath});
+        click(window, C::browseLink);
+
+        ASSERT_EQ(services.modals.size(), 2u);
+        const FakeServices::Modal& grown = services.modals[0];
+        const FakeServices::Modal& plain = services.modals[1];
+        const QRect main = window.frameGeometry();
+        EXPECT_EQ(plain.frame.height(), 130) << "a short path keeps the designed box";
+        EXPECT_EQ(plain.messageRect.height(), 45);
+        const int lineHeight = QFontMetrics(window.errorBox()->message()->font()).lineSpacing();
+        const int growth = grown.frame.height() - 130;
+        EXPECT_GT(growth, 0);
+        EXPECT_EQ(growth % lineHeight, 0) << "by whole lines";
+        EXPECT_EQ(grown.messageRect.height(), 45 + growth);
+        EXPECT_GE(grown.buttonRect.top(), grown.messageRect.bottom()) << "OK under the text";
+        EXPECT_EQ(grown.buttonRect.top(), grown.frame.height() - 65);
+        EXPECT_EQ(grown.frame.topLeft(),
+                  main.topLeft() + QPoint((main.width() - grown.frame.width()) / 2,
+                                          (main.height() - grown.frame.height()) / 2))
+            << "centred on the main window";
+    }
 }
 
 TEST(WizardFolders, StoredAtCloseLoadedAtShow) {

@@ -153,6 +153,36 @@ enum class ClickAction {
     play,
 };
 
+// A key of the keyboard that works a control, without the Qt names.
+enum class Key {
+    none,
+    enter,  // Return, or Enter on the keypad
+    backspace,
+    escape,
+    del,
+    space,
+    left,
+    up,
+    down,
+    b,
+};
+
+// A key with the modifiers held with it; a key acts only with exactly these held.
+struct KeyChord {
+    Key key = Key::none;
+    bool alt = false;
+    bool ctrl = false;
+    friend constexpr bool operator==(const KeyChord&, const KeyChord&) = default;
+};
+
+// When a control's keys act, besides the control being shown and enabled: Space plays a
+// stopped preview and stops a playing one.
+enum class KeyWhen {
+    always,
+    previewStopped,
+    previewPlaying,
+};
+
 // One control's row of the window's design: everything fixed about it. Only the fields of the
 // control's kind mean anything; the others keep their defaults.
 struct ControlInfo {
@@ -183,14 +213,24 @@ struct ControlInfo {
     std::string_view picture{};
     std::optional<Control> pressedLook{};
 
-    std::string_view hint{};  // the tooltip; empty: none
+    std::string_view hint{};  // the tooltip and the accessible description; empty: none
     Pointer pointer = Pointer::arrow;
     ClickAction click = ClickAction::none;
     ClickAction doubleClick = ClickAction::none;
+
+    // The keys that act as a click, where the control is shown and enabled.
+    std::array<KeyChord, 2> keys{};
+    KeyWhen keyWhen = KeyWhen::always;
+    // What assistive technology calls a control that acts; empty: its caption.
+    std::string_view accessibleName{};
 };
 
 const ControlInfo& controlInfo(Control control);
 std::string_view objectName(Control control);
+
+// The name a control that acts gives assistive technology: its own, or its caption. Empty for the
+// controls that only show something.
+std::string_view accessibleNameOf(Control control);
 
 // Every control, in stacking order, for loops over all of them.
 std::array<Control, kControlCount> allControls();

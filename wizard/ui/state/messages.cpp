@@ -6,20 +6,57 @@
 
 namespace wizard {
 
+int messageGrowth(int messageHeight, const MessageLines& lines) {
+    if (lines.lineHeight <= 0) {
+        return 0;
+    }
+    const int fitting = std::max(1, messageHeight / lines.lineHeight);
+    return std::max(0, lines.count - fitting) * lines.lineHeight;
+}
+
+ErrorBoxRequest fittedToWidth(ErrorBoxRequest request, int screenWidth) {
+    const int excess = request.boxWidth - screenWidth;
+    if (screenWidth > 0 && excess > 0) {
+        request.boxWidth = screenWidth;
+        request.messageWidth = std::max(1, request.messageWidth - excess);
+    }
+    return request;
+}
+
+namespace {
+
+// start moved so that [start, start + length) lies within [low, low + room) where it fits.
+int keptWithin(int start, int length, int low, int room) {
+    if (length > room) {
+        return start;
+    }
+    return std::clamp(start, low, low + room - length);
+}
+
+}  // namespace
+
 ErrorBoxLayout errorBoxLayout(const ErrorBoxRequest& request, const std::optional<PixelRect>& owner,
-                              int buttonWidth, int buttonHeight) {
+                              int buttonWidth, int buttonHeight, const MessageLines& lines,
+                              const std::optional<PixelRect>& screen) {
+    const int growth = messageGrowth(request.messageHeight, lines);
+    const int boxHeight = request.boxHeight + growth;
     ErrorBoxLayout layout;
     layout.box.width = request.boxWidth;
-    layout.box.height = request.boxHeight;
+    layout.box.height = boxHeight;
     if (owner) {
         layout.placed = true;
         layout.box.left = owner->left + (owner->width - request.boxWidth) / 2;
-        layout.box.top = owner->top + (owner->height - request.boxHeight) / 2;
+        layout.box.top = owner->top + (owner->height - boxHeight) / 2;
+        if (screen) {
+            layout.box.left =
+                keptWithin(layout.box.left, layout.box.width, screen->left, screen->width);
+            layout.box.top = keptWithin(layout.box.top, boxHeight, screen->top, screen->height);
+        }
     }
     layout.message = {(request.boxWidth - request.messageWidth) / 2, request.messageTop,
-                      request.messageWidth, request.messageHeight};
+                      request.messageWidth, request.messageHeight + growth};
     layout.buttonLeft = (request.boxWidth - buttonWidth) / 2;
-    layout.buttonTop = request.boxHeight - 2 * buttonHeight - 15;
+    layout.buttonTop = boxHeight - 2 * buttonHeight - 15;
     return layout;
 }
 

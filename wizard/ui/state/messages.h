@@ -32,10 +32,28 @@ struct ErrorBoxLayout {
     int buttonTop = 0;
 };
 
+// The lines a message takes at its label's width, as the window measures them in the label's
+// font (a long path wraps).
+struct MessageLines {
+    int count = 1;
+    int lineHeight = 15;  // pixels
+};
+
+// The pixels a message label of messageHeight grows by to hold the lines: none while they fit,
+// otherwise whole lines, as many as do not fit.
+int messageGrowth(int messageHeight, const MessageLines& lines);
+
+// A box no wider than the screen: one sized wider (a long path) gives the excess up from its
+// message, which then wraps onto more lines and grows the box instead.
+ErrorBoxRequest fittedToWidth(ErrorBoxRequest request, int screenWidth);
+
 // Centres the box on its owner's screen rectangle, when it has one, and the message and the
-// button within the box; the button sits at box height - 2 x button height - 15.
+// button within the box; the button sits at box height - 2 x button height - 15. A message of
+// more lines than its label holds grows the label and the box by whole lines. A placed box is
+// kept inside the screen's rectangle, when given, as far as it fits.
 ErrorBoxLayout errorBoxLayout(const ErrorBoxRequest& request, const std::optional<PixelRect>& owner,
-                              int buttonWidth, int buttonHeight);
+                              int buttonWidth, int buttonHeight, const MessageLines& lines = {},
+                              const std::optional<PixelRect>& screen = std::nullopt);
 
 inline constexpr std::string_view kErrorBoxCaption = "Torvane";
 inline constexpr std::string_view kErrorBoxBuiltCaption = "Error Message Box";

@@ -1,5 +1,6 @@
 #include "wizard_state.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <utility>
 
@@ -277,6 +278,23 @@ void showReleased(WizardState& state, Control control) {
     } else if (controlInfo(control).kind == ControlKind::link) {
         state[control].pressed = false;
     }
+}
+
+std::optional<Control> controlForKey(const WizardState& state, KeyChord chord) {
+    if (chord.key == Key::none) {
+        return std::nullopt;
+    }
+    const bool playing = state.plainTimerRunning || state.keyedTimerRunning;
+    for (const Control control : allControls()) {
+        const ControlInfo& row = controlInfo(control);
+        const bool hasKey = std::find(row.keys.begin(), row.keys.end(), chord) != row.keys.end();
+        const bool when =
+            row.keyWhen == KeyWhen::always || (row.keyWhen == KeyWhen::previewPlaying) == playing;
+        if (hasKey && when && state[control].visible && state[control].enabled) {
+            return control;
+        }
+    }
+    return std::nullopt;
 }
 
 std::string progressDots(std::int32_t page) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -118,6 +119,10 @@ void resetAfterFinish(WizardState& state);
 // Controls without a press look are left alone.
 void showPressed(WizardState& state, Control control);
 void showReleased(WizardState& state, Control control);
+
+// The control a key works, as a click on it would: the first in stacking order whose row has
+// the key, that is shown and enabled, and whose KeyWhen holds. None: the key does nothing.
+std::optional<Control> controlForKey(const WizardState& state, KeyChord chord);
 
 // The progress row of a page: 0, 18, 35, 53 or 71 full stops.
 std::string progressDots(std::int32_t page);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -215,5 +216,115 @@ TEST(PressedLooks, ControlsWithoutAPressLookAreLeftAlone) {
         EXPECT_TRUE(sameControls(state, before));
     }
 }
+
+namespace keys {
+
+using wizard::Key;
+using wizard::KeyChord;
+using wizard::WizardState;
+
+// The wizard walked to a page with a frame list of n entries, as Next takes it there.
+WizardState onPage(int page, int frames) {
+    WizardState state = wizard::initialWizardState();
+    for (int i = 0; i < frames; ++i) {
+        state.frameList.push_back("f" + std::to_string(i) + ".bmp");
+    }
+    while (state.currentPage < page) {
+        wizard::goNext(state);
+    }
+    return state;
+}
+
+TEST(ControlKeys, EachKeyWorksItsControlOnlyWhereShownAndEnabled) {
+    struct Case {
+        const char* what;
+        int page;
+        int frames;
+        bool playing;
+        KeyChord chord;
+        std::optional<Control> control;
+    };
+    const KeyChord enter{Key::enter};
+    const KeyChord space{Key::space};
+    const Case cases[] = {
+        {"Return is Next", 1, 0, false, enter, Control::nextLink},
+        {"Return without frames: Next is disabled", 2, 0, false, enter, std::nullopt},
+        {"Return on the last page is Finish", 5, 1, false, enter, Control::finishLink},
+        {"Ctrl+Return is no key of the wizard",
+         1,
+         0,
+         false,
+         {Key::enter, false, true},
+         std::nullopt},
+        {"Backspace on page 1: Back is disabled", 1, 0, false, {Key::backspace}, std::nullopt},
+        {"Backspace is Back", 3, 1, false, {Key::backspace}, Control::backLink},
+        {"Alt+Left is Back", 2, 0, false, {Key::left, true}, Control::backLink},
+        {"Left alone is not", 2, 0, false, {Key::left}, std::nullopt},
+        {"Escape is Close on page 1", 1, 0, false, {Key::escape}, Control::closeLink},
+        {"and on page 5", 5, 1, false, {Key::escape}, Control::closeLink},
+        {"Alt+B is Browse on page 2", 2, 0, false, {Key::b, true}, Control::browseLink},
+        {"but not on page 3", 3, 1, false, {Key::b, true}, std::nullopt},
+        {"B alone is not", 2, 0, false, {Key::b}, std::nullopt},
+        {"Delete on page 3", 3, 2, false, {Key::del}, Control::deleteCross},
+        {"Delete elsewhere", 2, 2, false, {Key::del}, std::nullopt},
+        {"Ctrl+Up on page 3", 3, 2, false, {Key::up, false, true}, Control::upArrow},
+        {"Ctrl+Down on page 3", 3, 2, false, {Key::down, false, true}, Control::downArrow},
+        {"Up alone moves in the list, not the entry", 3, 2, false, {Key::up}, std::nullopt},
+        {"Ctrl+Up off page 3", 5, 2, false, {Key::up, false, true}, std::nullopt},
+        {"Space plays a stopped preview", 5, 2, false, space, Control::playButton},
+        {"Space stops a playing one", 5, 2, true, space, Control::stopButton},
+        {"Space off the preview page", 4, 2, false, space, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WizardState state = onPage(c.page, c.frames);
+        ASSERT_EQ(state.currentPage, c.page);
+        state.plainTimerRunning = c.playing;
+        EXPECT_EQ(wizard::controlForKey(state, c.chord), c.control);
+    }
+}
+
+TEST(ControlKeys, APictureButtonHeldDownOrAHiddenControlTakesNoKey) {
+    WizardState state = onPage(3, 2);
+    wizard::showPressed(state, Control::upArrow);
+    EXPECT_EQ(wizard::controlForKey(state, {Key::up, false, true}), std::nullopt);
+    wizard::showReleased(state, Control::upArrow);
+    EXPECT_EQ(wizard::controlForKey(state, {Key::up, false, true}), Control::upArrow);
+    state[Control::deleteCross].enabled = false;
+    EXPECT_EQ(wizard::controlForKey(state, {Key::del}), std::nullopt);
+}
+
+TEST(AccessibleNames, EveryControlThatActsHasANameAndItsHintAsDescription) {
+    struct Case {
+        Control control;
+        std::string_view name;
+    };
+    const Case cases[] = {
+        {Control::nextLink, "Next"},
+        {Control::browseLink, "Browse..."},
+        {Control::tutorialLink, "sprite tutorial."},
+        {Control::exitCross, "Exit"},
+        {Control::deleteCross, "Delete"},
+        {Control::upArrow, "Move up"},
+        {Control::playButton, "Play"},
+        {Control::additiveChosenMark, "Additive"},
+        {Control::additiveUnchosenMark, "Additive"},
+        {Control::normalCaption, "Normal -  256 colors; no blending or transparency."},
+        {Control::frameListBox, "Frames"},
+        {Control::title, ""},
+        {Control::upPressed, ""},
+        {Control::helpText1, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(wizard::accessibleNameOf(c.control), c.name) << nameOf(c.control);
+    }
+    for (const Control control : wizard::allControls()) {
+        if (wizard::controlInfo(control).click != wizard::ClickAction::none) {
+            EXPECT_FALSE(wizard::accessibleNameOf(control).empty()) << nameOf(control);
+        }
+    }
+}
+
+}  // namespace keys
 
 }  // namespace

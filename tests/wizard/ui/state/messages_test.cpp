@@ -260,4 +260,96 @@ TEST(Addresses, SiteAndTutorial) {
     EXPECT_EQ(wizard::siteAddressText(), site.substr(0, site.size() - 1));
 }
 
+namespace growth {
+
+using wizard::MessageLines;
+
+TEST(ErrorBoxGrowth, AMessageOfMoreLinesThanItsLabelHoldsGrowsLabelAndBoxByWholeLines) {
+    struct Case {
+        const char* what;
+        int messageHeight;
+        MessageLines lines;
+        int growth;
+    };
+    const Case cases[] = {
+        {"a path and its reason fit the refusal's label", 45, {2, 14}, 0},
+        {"so does a path on two lines", 45, {3, 15}, 0},
+        {"a path on three lines: one more line", 45, {4, 15}, 15},
+        {"in the large layout's taller lines", 45, {4, 17}, 2 * 17},
+        {"many lines", 45, {9, 14}, 6 * 14},
+        {"a one-line label and two lines", 15, {2, 15}, 15},
+        {"a label lower than a line still holds one", 10, {2, 15}, 15},
+        {"no measure", 45, {9, 0}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(wizard::messageGrowth(c.messageHeight, c.lines), c.growth);
+    }
+}
+
+TEST(ErrorBoxGrowth, TheGrownBoxStaysCentredOnItsOwnerWithItsButtonBelowTheText) {
+    const PixelRect owner{100, 80, 340, 285};
+    for (const FontMode mode : {FontMode::normal, FontMode::large}) {
+        SCOPED_TRACE(mode == FontMode::large ? "large" : "normal");
+        const std::string path = "/home/artist/" + std::string(120, 'f') + "/fire.bmp";
+        const ErrorBoxRequest request =
+            wizard::bitmapRejection(path, BitmapReason::notMultipleOf8, mode);
+        const ErrorBoxLayout fitting = layoutOf(request, owner);
+        const ErrorBoxLayout grown =
+            wizard::errorBoxLayout(request, owner, wizard::kErrorButtonWidth,
+                                   wizard::kErrorButtonHeight, MessageLines{5, 15});
+        EXPECT_EQ(rect(fitting.box), (Rect{100 + (340 - request.boxWidth) / 2, 80 + (285 - 130) / 2,
+                                           request.boxWidth, 130}));
+        EXPECT_EQ(grown.box.height, 130 + 2 * 15);
+        EXPECT_EQ(grown.box.width, fitting.box.width);
+        EXPECT_EQ(grown.box.left, fitting.box.left);
+        EXPECT_EQ(grown.box.top, 80 + (285 - 160) / 2);
+        EXPECT_EQ(rect(grown.message),
+                  (Rect{fitting.message.left, 17, fitting.message.width, 45 + 2 * 15}));
+        EXPECT_EQ(grown.buttonTop, 160 - 65);
+        EXPECT_GE(grown.buttonTop, grown.message.top + grown.message.height);
+    }
+}
+
+TEST(ErrorBoxGrowth, ABoxWiderThanTheScreenNarrowsItsMessageAndStaysOnTheScreen) {
+    const ErrorBoxRequest wide{1390, 130, 17, 1350, 45, "path\nreason"};
+    const ErrorBoxRequest fitted = wizard::fittedToWidth(wide, 1280);
+    EXPECT_EQ(fitted.boxWidth, 1280);
+    EXPECT_EQ(fitted.messageWidth, 1350 - 110);
+    EXPECT_EQ(fitted.boxHeight, 130);
+    EXPECT_EQ(fitted.text, wide.text);
+    const ErrorBoxRequest narrow =
+        wizard::fittedToWidth(wizard::browserNotFound(FontMode::normal), 1280);
+    EXPECT_EQ(narrow.boxWidth, 235);
+    EXPECT_EQ(narrow.messageWidth, 175);
+
+    struct Case {
+        const char* what;
+        PixelRect owner;
+        int left, top;
+    };
+    const PixelRect screen{0, 0, 1280, 1024};
+    const Case cases[] = {
+        {"centred on a window near the middle",
+         {470, 369, 340, 285},
+         470 - 470,
+         369 + (285 - 160) / 2},
+        {"moved in from the left edge", {10, 369, 340, 285}, 0, 369 + (285 - 160) / 2},
+        {"and from the bottom", {900, 1000, 340, 285}, 0, 1024 - 160},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ErrorBoxLayout l =
+            wizard::errorBoxLayout(fitted, c.owner, wizard::kErrorButtonWidth,
+                                   wizard::kErrorButtonHeight, MessageLines{5, 15}, screen);
+        EXPECT_EQ(rect(l.box), (Rect{c.left, c.top, 1280, 160}));
+    }
+    const PixelRect aside{100, 100, 340, 285};
+    const ErrorBoxLayout small = wizard::errorBoxLayout(wizard::browserNotFound(FontMode::normal),
+                                                        aside, 75, 25, {}, screen);
+    EXPECT_EQ(rect(small.box), (Rect{100 + 52, 100 + 80, 235, 125})) << "on screen: centred";
+}
+
+}  // namespace growth
+
 }  // namespace

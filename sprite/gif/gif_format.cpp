@@ -1,0 +1,513 @@
+#include "sprite/gif/gif_format.h"
+
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <utility>
+
+namespace sprite::gif {
+
+namespace {
+
+constexpr std::size_t kGraphicControlSize = 4;
+constexpr std::string_view kLoopApplication = "NETSCAPE2.0";  // 8 letters and a 3-letter code
+constexpr std::uint32_t kMaxWriteSide = 65535;                // 16-bit sizes
+
+// Reading.
+
+struct Source {
+    // Appends up to count bytes, fewer only at the end or on a failure; returns how many.
+    std::function<std::size_t(std::uint8_t*, std::size_t)> read;
+    InputFile* file = nullptr;
+    std::string name;
+    std::uint64_t delivered = 0;
+    bool hitEnd = false;
+
+    static int callback(GifFileType* gif, GifByteType* dest, int length) {
+        auto* source = static_cast<Source*>(gif->UserData);
+        if (length <= 0) {
+            return 0;
+        }
+        const std::size_t got = source->read(dest, static_cast<std::size_t>(length));
+        if (got < static_cast<std::size_t>(length)) {
+            source->hitEnd = true;
+        }
+        source->delivered += got;
+        return static_cast<int>(got);
+    }
+};
+
+struct Closer {
+    void operator()(GifFileType* gif) const {
+        int error = 0;
+        DGifCloseFile(gif, &error);
+    }
+};
+
+// The graphic control block that applies to the next frame.
+struct Control {
+    Disposal disposal = Disposal::unspecified;
+    int delay = 0;
+    int transparent = -1;
+};
+
+std::string reasonFor(int error) {
+    switch (error) {
+        case D_GIF_ERR_NOT_GIF_FILE:
+            return "not a GIF file";
+        case D_GIF_ERR_NO_SCRN_DSCR:
+        case D_GIF_ERR_NO_IMAG_DSCR:
+            return "damaged: a missing or bad descriptor";
+        case D_GIF_ERR_NO_COLOR_MAP:
+            return "damaged: bad colour table";
+        case D_GIF_ERR_WRONG_RECORD:
+            return "damaged: an unknown block";
+        case D_GIF_ERR_DATA_TOO_BIG:
+            return "damaged: more image data than the frame holds";
+        case D_GIF_ERR_NOT_ENOUGH_MEM:
+            return "not enough memory";
+        case D_GIF_ERR_IMAGE_DEFECT:
+            return "damaged: bad compressed image data";
+        case D_GIF_ERR_EOF_TOO_SOON:
+            return "ends inside the image data";
+        default:
+            return std::string("damaged: ") + (GifErrorString(error) ? GifErrorString(error) : "");
+    }
+}
+
+std::string amount(std::uint64_t bytes) {
+    return bytes >= (1u << 20) ? std::to_string(bytes >> 20) + " MiB"
+                               : std::to_string(bytes) + " bytes";
+}
+
+class Decoder {
+public:
+    Decoder(Source& source, const ReadLimits& limits) : m_source(source), m_limits(limits) {}
+
+    Result<Animation> run() {
+        int error = 0;
+        std::unique_ptr<GifFileType, Closer> gif(DGifOpen(&m_source, &Source::callback, &error));
+        if (!gif) {
+            if (m_source.hitEnd && m_source.delivered < 6) {
+                return fail(D_GIF_ERR_NOT_GIF_FILE);
+            }
+            return fail(error, "ends inside the header");
+        }
+        m_gif = gif.get();
+        Animation animation;
+        animation.width = static_cast<std::uint32_t>(std::max(m_gif->SWidth, 0));
+        animation.height = static_cast<std::uint32_t>(std::max(m_gif->SHeight, 0));
+        if (animation.width == 0 || animation.height == 0) {
+            return Error{m_source.name, "damaged: the screen has no size"};
+        }
+        if (std::optional<Error> large = tooLarge("", animation.width, animation.height)) {
+            return *large;
+        }
+        m_width = animation.width;
+        m_height = animation.height;
+        m_canvas.assign(std::size_t{m_width} * m_height * 4, 0);
+
+        Control control;
+        for (;;) {
+            GifRecordType type = UNDEFINED_RECORD_TYPE;
+            const std::uint64_t before = m_source.delivered;
+            if (DGifGetRecordType(m_gif, &type) == GIF_ERROR) {
+                // A file that ends after a whole frame without its trailer is read as complete.
+                if (m_source.hitEnd && m_source.delivered == before && !animation.frames.empty() &&
+                    sourceOk()) {
+                    break;
+                }
+                return fail(m_gif->Error, "ends " + where(animation));
+            }
+            if (type == TERMINATE_RECORD_TYPE) {
+                break;
+            }
+            if (type == EXTENSION_RECORD_TYPE) {
+                if (std::optional<Error> e = readExtension(animation, control)) {
+                    return *e;
+                }
+                continue;
+            }
+            if (type != IMAGE_DESC_RECORD_TYPE) {
+                return fail(D_GIF_ERR_WRONG_RECORD);
+            }
+            if (animation.frames.size() >= m_limits.maxFrames) {
+                return Error{m_source.name,
+                             "has more than " + std::to_string(m_limits.maxFrames) + " frames"};
+            }
+            const std::uint64_t frameBytes = std::uint64_t{m_width} * m_height * 4;
+            if ((animation.frames.size() + 1) * frameBytes > m_limits.maxTotalBytes) {
+                return Error{m_source.name,
+                             "too large: " + std::to_string(animation.frames.size() + 1) +
+                                 " frames of " + std::to_string(m_width) + " x " +
+                                 std::to_string(m_height) + " take more than " +
+                                 amount(m_limits.maxTotalBytes)};
+            }
+            if (std::optional<Error> e = readFrame(animation, control)) {
+                return *e;
+            }
+            control = Control{};
+        }
+        if (animation.frames.empty()) {
+            return Error{m_source.name, "has no frames"};
+        }
+        return animation;
+    }
+
+private:
+    bool sourceOk() const { return !m_source.file || m_source.file->ok(); }
+
+    // "after frame 3", or "before the first frame".
+    static std::string where(const Animation& animation) {
+        return animation.frames.empty() ? "before the first frame"
+                                        : "after frame " + std::to_string(animation.frames.size());
+    }
+
+    Error fail(int error, const std::string& endText = "ends inside the image data") const {
+        if (!sourceOk()) {
+            return m_source.file->status().error();
+        }
+        if (m_source.hitEnd && error != D_GIF_ERR_NOT_GIF_FILE) {
+            return Error{m_source.name, endText};
+        }
+        return Error{m_source.name, reasonFor(error)};
+    }
+
+    std::optional<Error> tooLarge(const std::string& what, std::uint32_t w, std::uint32_t h) const {
+        const std::string size = what + std::to_string(w) + " x " + std::to_string(h);
+        if (w > m_limits.maxSide || h > m_limits.maxSide) {
+            return Error{m_source.name, size + " is too large (at most " +
+                                            std::to_string(m_limits.maxSide) + " pixels a side)"};
+        }
+        if (std::uint64_t{w} * h > m_limits.maxPixels) {
+            return Error{m_source.name, size + " is too large (at most " +
+                                            std::to_string(m_limits.maxPixels) + " pixels)"};
+        }
+        return std::nullopt;
+    }
+
+    std::optional<Error> readExtension(Animation& animation, Control& control) {
+        int code = 0;
+        GifByteType* block = nullptr;
+        if (DGifGetExtension(m_gif, &code, &block) == GIF_ERROR) {
+            return fail(m_gif->Error, "ends inside a block " + where(animation));
+        }
+        // Each data block: its length byte, then its bytes.
+        if (block && code == GRAPHICS_EXT_FUNC_CODE && block[0] >= kGraphicControlSize) {
+            const std::uint8_t packed = block[1];
+            const unsigned disposal = (packed >> 2) & 7;
+            // Methods 4 to 7 are not defined; they keep the frame, as viewers do.
+            control.disposal = disposal <= 3 ? static_cast<Disposal>(disposal) : Disposal::keep;
+            control.delay = block[2] | block[3] << 8;
+            control.transparent = (packed & 1) ? block[4] : -1;
+        }
+        const bool loopBlock =
+            block && code == APPLICATION_EXT_FUNC_CODE && block[0] == kLoopApplication.size() &&
+            std::memcmp(block + 1, kLoopApplication.data(), kLoopApplication.size()) == 0;
+        while (block) {
+            if (DGifGetExtensionNext(m_gif, &block) == GIF_ERROR) {
+                return fail(m_gif->Error, "ends inside a block " + where(animation));
+            }
+            // The loop count: sub-block 1, then 16 bits little-endian.
+            if (loopBlock && block && block[0] >= 3 && block[1] == 1) {
+                animation.loops = block[2] | block[3] << 8;
+            }
+        }
+        return std::nullopt;
+    }
+
+    std::optional<Error> readFrame(Animation& animation, const Control& control) {
+        const std::string number = std::to_string(animation.frames.size() + 1);
+        if (DGifGetImageDesc(m_gif) == GIF_ERROR) {
+            return fail(m_gif->Error, "ends inside frame " + number);
+        }
+        const GifImageDesc& desc = m_gif->Image;
+        if (desc.Width <= 0 || desc.Height <= 0) {
+            return Error{m_source.name, "damaged: frame " + number + " has no pixels"};
+        }
+        const auto frameWidth = static_cast<std::uint32_t>(desc.Width);
+        const auto frameHeight = static_cast<std::uint32_t>(desc.Height);
+        if (std::optional<Error> large =
+                tooLarge("frame " + number + " of ", frameWidth, frameHeight)) {
+            return large;
+        }
+        const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : m_gif->SColorMap;
+        if (!map || !map->Colors || map->ColorCount <= 0) {
+            return Error{m_source.name, "frame " + number + " has no colour table"};
+        }
+
+        std::vector<std::uint8_t> saved;
+        if (control.disposal == Disposal::previous) {
+            saved = m_canvas;
+        }
+        // Interlaced rows come in four passes: every 8th from 0, every 8th from 4, every 4th
+        // from 2, every 2nd from 1.
+        static constexpr std::array<std::pair<std::uint32_t, std::uint32_t>, 4> kPasses = {
+            {{0, 8}, {4, 8}, {2, 4}, {1, 2}}};
+        std::vector<GifPixelType> line(frameWidth);
+        const std::uint32_t left = static_cast<std::uint32_t>(std::max(desc.Left, 0));
+        const std::uint32_t top = static_cast<std::uint32_t>(std::max(desc.Top, 0));
+        auto drawRow = [&](std::uint32_t row) -> std::optional<Error> {
+            if (DGifGetLine(m_gif, line.data(), desc.Width) == GIF_ERROR) {
+                return fail(m_gif->Error, "ends inside frame " + number);
+            }
+            // Parts outside the screen are cut off.
+            const std::uint64_t y = std::uint64_t{top} + row;
+            if (y >= m_height) {
+                return std::nullopt;
+            }
+            std::uint8_t* out = m_canvas.data() + y * m_width * 4;
+            for (std::uint32_t x = 0; x < frameWidth; ++x) {
+                const int index = line[x];
+                if (index == control.transparent) {
+                    continue;
+                }
+                if (index >= map->ColorCount) {
+                    return Error{m_source.name, "damaged: frame " + number + " uses colour " +
+                                                    std::to_string(index) + " of a " +
+                                                    std::to_string(map->ColorCount) +
+                                                    "-colour table"};
+                }
+                const std::uint64_t column = std::uint64_t{left} + x;
+                if (column >= m_width) {
+                    continue;
+                }
+                const GifColorType& c = map->Colors[index];
+                std::uint8_t* p = out + column * 4;
+                p[0] = c.Red;
+                p[1] = c.Green;
+                p[2] = c.Blue;
+                p[3] = 255;
+            }
+            return std::nullopt;
+        };
+        if (desc.Interlace) {
+            for (const auto& [first, step] : kPasses) {
+                for (std::uint32_t row = first; row < frameHeight; row += step) {
+                    if (std::optional<Error> e = drawRow(row)) {
+                        return e;
+                    }
+                }
+            }
+        } else {
+            for (std::uint32_t row = 0; row < frameHeight; ++row) {
+                if (std::optional<Error> e = drawRow(row)) {
+                    return e;
+                }
+            }
+        }
+        animation.frames.push_back(Frame{m_canvas, control.delay});
+
+        if (control.disposal == Disposal::previous) {
+            m_canvas = std::move(saved);
+        } else if (control.disposal == Disposal::background) {
+            // Only the part on the screen; a frame wholly off it clears nothing.
+            const std::uint64_t right =
+                std::min<std::uint64_t>(std::uint64_t{left} + frameWidth, m_width);
+            const std::uint64_t bottom =
+                std::min<std::uint64_t>(std::uint64_t{top} + frameHeight, m_height);
+            for (std::uint64_t y = top; y < bottom && left < right; ++y) {
+                std::uint8_t* row = m_canvas.data() + (y * m_width + left) * 4;
+                std::fill(row, row + (right - left) * 4, 0);
+            }
+        }
+        return std::nullopt;
+    }
+
+    Source& m_source;
+    ReadLimits m_limits;
+    GifFileType* m_gif = nullptr;
+    std::uint32_t m_width = 0;
+    std::uint32_t m_height = 0;
+    std::vector<std::uint8_t> m_canvas;  // the screen as composed so far, RGBA8
+};
+
+}  // namespace
+
+Result<Animation> readGif(InputFile& in, const ReadLimits& limits) {
+    if (!in.ok()) {
+        return in.status().error();
+    }
+    Source source;
+    source.file = &in;
+    source.name = in.path();
+    std::vector<std::uint8_t> buffer;
+    source.read = [&in, &buffer](std::uint8_t* dest, std::size_t count) {
+        buffer.clear();
+        const std::size_t got = in.ok() ? in.append(buffer, count) : 0;
+        if (got > 0) {
+            std::memcpy(dest, buffer.data(), got);
+        }
+        return got;
+    };
+    return Decoder(source, limits).run();
+}
+
+Result<Animation> readGif(const std::string& path, const ReadLimits& limits) {
+    InputFile in(path);
+    return readGif(in, limits);
+}
+
+Result<Animation> readGifBytes(std::span<const std::uint8_t> bytes, const std::string& name,
+                               const ReadLimits& limits) {
+    Source source;
+    source.name = name;
+    std::size_t position = 0;
+    source.read = [bytes, &position](std::uint8_t* dest, std::size_t count) {
+        const std::size_t got = std::min(count, bytes.size() - position);
+        if (got > 0) {
+            std::memcpy(dest, bytes.data() + position, got);
+        }
+        position += got;
+        return got;
+    };
+    return Decoder(source, limits).run();
+}
+
+// Writing.
+
+namespace {
+
+struct Sink {
+    const ByteSink* sink = nullptr;
+    std::optional<Error> error;
+
+    static int callback(GifFileType* gif, const GifByteType* bytes, int length) {
+        auto* self = static_cast<Sink*>(gif->UserData);
+        if (self->error || length < 0) {
+            return 0;
+        }
+        Status written =
+            (*self->sink)(std::span<const std::uint8_t>(bytes, static_cast<std::size_t>(length)));
+        if (!written) {
+            self->error = written.error();
+            return 0;
+        }
+        return length;
+    }
+};
+
+struct MapDeleter {
+    void operator()(ColorMapObject* map) const { GifFreeMapObject(map); }
+};
+
+std::optional<Error> checkAnimation(const IndexedAnimation& animation) {
+    auto invalid = [](std::string reason) { return Error{"", std::move(reason)}; };
+    if (animation.width == 0 || animation.height == 0 || animation.width > kMaxWriteSide ||
+        animation.height > kMaxWriteSide) {
+        return invalid("a GIF's screen is 1 to 65535 pixels a side");
+    }
+    if (animation.palette.size() != 3 * kPaletteColours) {
+        return invalid("a GIF needs 256 palette colours");
+    }
+    if (animation.frames.empty()) {
+        return invalid("an animation needs a frame");
+    }
+    for (std::size_t i = 0; i < animation.frames.size(); ++i) {
+        const IndexedFrame& f = animation.frames[i];
+        const std::string number = "frame " + std::to_string(i + 1);
+        const bool whole = f.width == 0 && f.height == 0;
+        const std::uint64_t w = whole ? animation.width : f.width;
+        const std::uint64_t h = whole ? animation.height : f.height;
+        if (w == 0 || h == 0 || f.left + w > animation.width || f.top + h > animation.height) {
+            return invalid(number + " lies outside the screen");
+        }
+        if (f.indices.size() != w * h) {
+            return invalid(number + "'s pixels do not fill its rectangle");
+        }
+        if (f.delay < 0 || f.delay > 65535) {
+            return invalid(number + "'s delay is not 0 to 65535 centiseconds");
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+Status writeGif(const IndexedAnimation& animation, const ByteSink& sink) {
+    if (std::optional<Error> e = checkAnimation(animation)) {
+        return *e;
+    }
+    std::array<GifColorType, kPaletteColours> colours{};
+    for (int i = 0; i < kPaletteColours; ++i) {
+        colours[i] = {animation.palette[3 * i], animation.palette[3 * i + 1],
+                      animation.palette[3 * i + 2]};
+    }
+    std::unique_ptr<ColorMapObject, MapDeleter> map(
+        GifMakeMapObject(kPaletteColours, colours.data()));
+    if (!map) {
+        return Error{"", "not enough memory"};
+    }
+
+    Sink state;
+    state.sink = &sink;
+    int error = 0;
+    GifFileType* gif = EGifOpen(&state, &Sink::callback, &error);
+    if (!gif) {
+        return Error{"", "not enough memory"};
+    }
+    EGifSetGifVersion(gif, true);
+    bool ok = EGifPutScreenDesc(gif, static_cast<int>(animation.width),
+                                static_cast<int>(animation.height), 8, 0, map.get()) == GIF_OK;
+    if (ok && animation.loops) {
+        const std::array<std::uint8_t, 3> loop = {1, static_cast<std::uint8_t>(*animation.loops),
+                                                  static_cast<std::uint8_t>(*animation.loops >> 8)};
+        ok = EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
+             EGifPutExtensionBlock(gif, static_cast<int>(kLoopApplication.size()),
+                                   kLoopApplication.data()) == GIF_OK &&
+             EGifPutExtensionBlock(gif, static_cast<int>(loop.size()), loop.data()) == GIF_OK &&
+             EGifPutExtensionTrailer(gif) == GIF_OK;
+    }
+    std::vector<GifPixelType> row;
+    for (const IndexedFrame& f : animation.frames) {
+        if (!ok) {
+            break;
+        }
+        const bool whole = f.width == 0 && f.height == 0;
+        const std::uint32_t w = whole ? animation.width : f.width;
+        const std::uint32_t h = whole ? animation.height : f.height;
+        const Disposal disposal =
+            animation.transparentIndex ? Disposal::background : Disposal::keep;
+        const std::array<std::uint8_t, kGraphicControlSize> control = {
+            static_cast<std::uint8_t>(static_cast<unsigned>(disposal) << 2 |
+                                      (animation.transparentIndex ? 1u : 0u)),
+            static_cast<std::uint8_t>(f.delay), static_cast<std::uint8_t>(f.delay >> 8),
+            animation.transparentIndex.value_or(0)};
+        ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(control.size()),
+                              control.data()) == GIF_OK &&
+             EGifPutImageDesc(gif, static_cast<int>(f.left), static_cast<int>(f.top),
+                              static_cast<int>(w), static_cast<int>(h), false, nullptr) == GIF_OK;
+        // giflib may mask the row it is given in place, so it gets a copy.
+        row.resize(w);
+        for (std::uint32_t y = 0; ok && y < h; ++y) {
+            std::copy_n(f.indices.begin() + std::size_t{y} * w, w, row.begin());
+            ok = EGifPutLine(gif, row.data(), static_cast<int>(w)) == GIF_OK;
+        }
+    }
+    const int failure = ok ? 0 : gif->Error;
+    // Closing writes the trailer and frees the file in every case.
+    const bool closed = EGifCloseFile(gif, &error) == GIF_OK;
+    if (state.error) {
+        return *state.error;
+    }
+    if (!ok || !closed) {
+        const char* text = GifErrorString(ok ? error : failure);
+        return Error{"", std::string("cannot encode the GIF: ") + (text ? text : "unknown error")};
+    }
+    return Status::success();
+}
+
+Result<std::vector<std::uint8_t>> encodeGif(const IndexedAnimation& animation) {
+    std::vector<std::uint8_t> bytes;
+    Status status = writeGif(animation, appendTo(bytes));
+    if (!status) {
+        return status.error();
+    }
+    return bytes;
+}
+
+}  // namespace sprite::gif

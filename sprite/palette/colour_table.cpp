@@ -1,0 +1,308 @@
+#include "sprite/palette/colour_table.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <numeric>
+
+namespace sprite::palette {
+namespace {
+
+std::int64_t distance(Rgb a, Rgb b) {
+    const int dr = int{a.r} - b.r, dg = int{a.g} - b.g, db = int{a.b} - b.b;
+    return dr * dr + dg * dg + db * db;
+}
+
+// Squared error of the colours with these sums if they were all drawn as c.
+struct Cluster {
+    std::uint64_t n = 0;
+    std::uint64_t s[3] = {};
+    double squares = 0.0;
+
+    double errorAt(Rgb c) const {
+        const double v[3] = {static_cast<double>(c.r), static_cast<double>(c.g),
+                             static_cast<double>(c.b)};
+        double e = squares;
+        for (int k = 0; k < 3; ++k) {
+            e += -2.0 * v[k] * static_cast<double>(s[k]) + static_cast<double>(n) * v[k] * v[k];
+        }
+        return e;
+    }
+    Rgb mean() const {
+        auto m = [this](int k) { return static_cast<std::uint8_t>((s[k] + n / 2) / n); };
+        return Rgb{m(0), m(1), m(2)};
+    }
+};
+
+}  // namespace
+
+ColourTable ColourTable::of(const std::vector<std::span<const std::uint8_t>>& frames) {
+    std::size_t pixels = 0;
+    for (const auto& f : frames) {
+        pixels += f.size() / 4;
+    }
+    // Open addressing on the packed colour plus one (0 is an empty slot), at most half full.
+    const std::size_t capacity =
+        std::bit_ceil(std::clamp<std::size_t>(2 * pixels, 64, std::size_t{1} << 25));
+    const int shift = 64 - std::countr_zero(capacity);
+    std::vector<std::uint32_t> keys(capacity, 0);
+    std::vector<std::uint32_t> counts(capacity, 0);
+    std::size_t used = 0;
+    for (const auto& f : frames) {
+        for (std::size_t i = 0; i + 3 < f.size(); i += 4) {
+            if (f[i + 3] == 0) {
+                continue;
+            }
+            const std::uint32_t key = (std::uint32_t{f[i]} << 16 | std::uint32_t{f[i + 1]} << 8 |
+                                       std::uint32_t{f[i + 2]}) +
+                                      1;
+            std::size_t slot = (std::uint64_t{key} * 0x9E3779B97F4A7C15ull) >> shift;
+            while (keys[slot] != 0 && keys[slot] != key) {
+                slot = (slot + 1) & (capacity - 1);
+            }
+            if (keys[slot] == 0) {
+                keys[slot] = key;
+                ++used;
+            }
+            ++counts[slot];
+        }
+    }
+    ColourTable table;
+    table.colours.reserve(used);
+    table.counts.reserve(used);
+    for (std::size_t slot = 0; slot < capacity; ++slot) {
+        if (keys[slot] != 0) {
+            const std::uint32_t c = keys[slot] - 1;
+            table.colours.push_back(Rgb{static_cast<std::uint8_t>(c >> 16),
+                                        static_cast<std::uint8_t>(c >> 8),
+                                        static_cast<std::uint8_t>(c)});
+            table.counts.push_back(counts[slot]);
+        }
+    }
+    return table;
+}
+
+NearestEntry::NearestEntry(const std::vector<Rgb>& entries) : m_byPosition(entries) {
+    // The principal axis of the entries about their mean, by power iteration.
+    double mean[3] = {};
+    for (Rgb c : entries) {
+        mean[0] += c.r, mean[1] += c.g, mean[2] += c.b;
+    }
+    for (double& m : mean) {
+        m /= static_cast<double>(std::max<std::size_t>(entries.size(), 1));
+    }
+    double cov[3][3] = {};
+    for (Rgb c : entries) {
+        const double d[3] = {c.r - mean[0], c.g - mean[1], c.b - mean[2]};
+        for (int r = 0; r < 3; ++r) {
+            for (int k = 0; k < 3; ++k) {
+                cov[r][k] += d[r] * d[k];
+            }
+        }
+    }
+    double v[3] = {1.0, 1.0, 1.0};
+    for (int round = 0; round < 32; ++round) {
+        double next[3];
+        for (int r = 0; r < 3; ++r) {
+            next[r] = cov[r][0] * v[0] + cov[r][1] * v[1] + cov[r][2] * v[2];
+        }
+        const double length = std::sqrt(next[0] * next[0] + next[1] * next[1] + next[2] * next[2]);
+        if (!(length > 1e-12)) {
+            break;
+        }
+        for (int r = 0; r < 3; ++r) {
+            v[r] = next[r] / length;
+        }
+    }
+    const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    for (int r = 0; r < 3; ++r) {
+        m_axis[r] = v[r] / length;
+    }
+
+    std::vector<std::uint32_t> order(entries.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t x, std::uint32_t y) {
+        return keyOf(entries[x]) < keyOf(entries[y]);
+    });
+    for (std::uint32_t i : order) {
+        m_keys.push_back(keyOf(entries[i]));
+        m_colours.push_back(entries[i]);
+        m_positions.push_back(i);
+    }
+}
+
+// Searches outwards from the colour's place along the axis; bound() is the squared distance an
+// entry must beat. Distances are whole numbers, so an entry whose place alone is more than
+// bound + 1/2 away cannot reach it, with room for rounding.
+template <class Consider, class Bound>
+void searchOutwards(const std::vector<double>& keys, double key, Consider consider, Bound bound) {
+    const auto n = static_cast<std::ptrdiff_t>(keys.size());
+    std::ptrdiff_t up = std::lower_bound(keys.begin(), keys.end(), key) - keys.begin();
+    std::ptrdiff_t down = up - 1;
+    auto beyond = [&](std::ptrdiff_t i) {
+        const double dk = keys[static_cast<std::size_t>(i)] - key;
+        return dk * dk > bound() + 0.5;
+    };
+    while (up < n || down >= 0) {
+        if (up < n) {
+            if (beyond(up)) {
+                up = n;
+            } else {
+                consider(up++);
+            }
+        }
+        if (down >= 0) {
+            if (beyond(down)) {
+                down = -1;
+            } else {
+                consider(down--);
+            }
+        }
+    }
+}
+
+std::size_t NearestEntry::find(Rgb colour, std::size_t guess) const {
+    // The guess bounds the search from the start; ties still go to the earlier entry.
+    std::uint32_t bestPosition = static_cast<std::uint32_t>(guess);
+    std::int64_t best = distance(colour, m_byPosition[guess]);
+    searchOutwards(
+        m_keys, keyOf(colour),
+        [&](std::ptrdiff_t i) {
+            const std::int64_t d = distance(colour, m_colours[static_cast<std::size_t>(i)]);
+            const std::uint32_t position = m_positions[static_cast<std::size_t>(i)];
+            if (d < best || (d == best && position < bestPosition)) {
+                best = d;
+                bestPosition = position;
+            }
+        },
+        [&] { return static_cast<double>(best); });
+    return bestPosition;
+}
+
+NearestEntry::Two NearestEntry::findTwo(Rgb colour) const {
+    constexpr std::int64_t kNone = std::numeric_limits<std::int64_t>::max();
+    Two two{0, kNone, kNone};
+    searchOutwards(
+        m_keys, keyOf(colour),
+        [&](std::ptrdiff_t i) {
+            const std::int64_t d = distance(colour, m_colours[static_cast<std::size_t>(i)]);
+            const std::uint32_t position = m_positions[static_cast<std::size_t>(i)];
+            if (d < two.nearest || (d == two.nearest && position < two.position)) {
+                two.second = two.nearest;
+                two.nearest = d;
+                two.position = position;
+            } else if (d < two.second) {
+                two.second = d;
+            }
+        },
+        [&] { return two.second == kNone ? 1e300 : static_cast<double>(two.second); });
+    return two;
+}
+
+std::vector<Rgb> refineColours(const ColourTable& table, std::vector<Rgb> entries,
+                               std::size_t movable) {
+    constexpr int kRounds = 12;
+    constexpr double kLastGain = 1e-3;
+    const std::size_t colours = table.colours.size();
+    if (entries.empty() || colours == 0) {
+        return entries;
+    }
+    // Each colour's distance to its entry and a lower bound on its distance to any other: after
+    // the entries move, a colour whose entry is still nearer than that bound needs no search.
+    std::vector<std::uint32_t> nearest(colours);
+    std::vector<std::int64_t> error(colours);
+    std::vector<double> upper(colours), lower(colours);
+    std::vector<Rgb> before = entries;
+    bool first = true;
+    auto assign = [&] {
+        const NearestEntry search(entries);
+        std::vector<double> shift(entries.size(), 0.0);
+        double maxShift = 0.0;
+        for (std::size_t j = 0; j < entries.size(); ++j) {
+            shift[j] = std::sqrt(static_cast<double>(distance(before[j], entries[j])));
+            maxShift = std::max(maxShift, shift[j]);
+        }
+        double total = 0.0;
+        for (std::size_t i = 0; i < colours; ++i) {
+            const Rgb x = table.colours[i];
+            bool keep = false;
+            if (!first) {
+                lower[i] -= maxShift;
+                upper[i] += shift[nearest[i]];
+                if (upper[i] + 1e-6 < lower[i]) {
+                    keep = true;
+                } else {
+                    upper[i] = std::sqrt(static_cast<double>(distance(x, entries[nearest[i]])));
+                    keep = upper[i] + 1e-6 < lower[i];
+                }
+            }
+            if (!keep) {
+                const NearestEntry::Two two = search.findTwo(x);
+                nearest[i] = static_cast<std::uint32_t>(two.position);
+                lower[i] = std::sqrt(static_cast<double>(two.second));
+            }
+            const std::int64_t d = distance(x, entries[nearest[i]]);
+            upper[i] = std::sqrt(static_cast<double>(d));
+            error[i] = d * table.counts[i];
+            total += static_cast<double>(error[i]);
+        }
+        before = entries;
+        first = false;
+        return total;
+    };
+    double total = assign();
+    for (int round = 0; round < kRounds && total > 0.0; ++round) {
+        std::vector<Cluster> clusters(entries.size());
+        for (std::size_t i = 0; i < colours; ++i) {
+            Cluster& c = clusters[nearest[i]];
+            const Rgb x = table.colours[i];
+            const std::uint64_t w = table.counts[i];
+            c.n += w;
+            c.s[0] += w * x.r;
+            c.s[1] += w * x.g;
+            c.s[2] += w * x.b;
+            c.squares += static_cast<double>(w) * (x.r * x.r + x.g * x.g + x.b * x.b);
+        }
+        bool moved = false;
+        std::vector<std::size_t> idle;
+        for (std::size_t j = 0; j < movable && j < entries.size(); ++j) {
+            if (clusters[j].n == 0) {
+                idle.push_back(j);
+                continue;
+            }
+            const Rgb mean = clusters[j].mean();
+            if (clusters[j].errorAt(mean) < clusters[j].errorAt(entries[j])) {
+                entries[j] = mean;
+                moved = true;
+            }
+        }
+        if (!idle.empty()) {
+            // The colours that lose most take the idle entries: each then costs nothing.
+            std::vector<std::uint32_t> worst(colours);
+            std::iota(worst.begin(), worst.end(), 0u);
+            const std::size_t take = std::min(idle.size(), colours);
+            std::partial_sort(worst.begin(), worst.begin() + static_cast<std::ptrdiff_t>(take),
+                              worst.end(), [&](std::uint32_t a, std::uint32_t b) {
+                                  return error[a] > error[b] || (error[a] == error[b] && a < b);
+                              });
+            for (std::size_t k = 0; k < take && error[worst[k]] > 0; ++k) {
+                entries[idle[k]] = table.colours[worst[k]];
+                moved = true;
+            }
+        }
+        if (!moved) {
+            break;
+        }
+        const double next = assign();
+        // Later rounds gain less and less; a round that gains under 0.1 % is the last.
+        const bool small = next > total * (1.0 - kLastGain);
+        total = next;
+        if (small) {
+            break;
+        }
+    }
+    return entries;
+}
+
+}  // namespace sprite::palette

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "sprite/palette/shared_palette.h"
+
+namespace sprite::palette {
+
+// Every distinct colour of a set of frames with how many pixels have it: the shared histogram
+// the palette is refined on.
+struct ColourTable {
+    std::vector<Rgb> colours;
+    std::vector<std::uint32_t> counts;
+
+    // Counts the pixels of alpha above 0 of RGBA buffers (4 bytes a pixel).
+    static ColourTable of(const std::vector<std::span<const std::uint8_t>>& frames);
+};
+
+// The nearest of a fixed set of colours in plain RGB distance; ties go to the earlier entry.
+class NearestEntry {
+public:
+    explicit NearestEntry(const std::vector<Rgb>& entries);
+    // The position in the entries given; the set must not be empty.
+    std::size_t find(Rgb colour) const { return find(colour, 0); }
+    // The same, faster when guess (a position) is near the answer.
+    std::size_t find(Rgb colour, std::size_t guess) const;
+
+    // The nearest entry's position and squared distance, and the squared distance of the next
+    // nearest (the largest int64 when there is one entry).
+    struct Two {
+        std::size_t position = 0;
+        std::int64_t nearest = 0;
+        std::int64_t second = 0;
+    };
+    Two findTwo(Rgb colour) const;
+
+private:
+    double keyOf(Rgb c) const { return m_axis[0] * c.r + m_axis[1] * c.g + m_axis[2] * c.b; }
+
+    // Entries in order of their place along the axis of their widest spread (a unit vector):
+    // two colours whose places differ by k are at least k^2 apart, which ends the search early.
+    double m_axis[3] = {};
+    std::vector<double> m_keys;
+    std::vector<Rgb> m_colours;
+    std::vector<std::uint32_t> m_positions;
+    std::vector<Rgb> m_byPosition;
+};
+
+// Moves each entry to the rounded mean of the colours nearest to it wherever that lowers their
+// squared error, gives entries that stand for nothing the worst-served colours, and maps again,
+// for a few rounds. Entries from position movable on stay as they are but still serve colours.
+// The total error never rises.
+std::vector<Rgb> refineColours(const ColourTable& table, std::vector<Rgb> entries,
+                               std::size_t movable);
+
+}  // namespace sprite::palette

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sprite/io/result.h"
+#include "sprite/spr/sprite_format.h"
+
+namespace sprite::palette {
+
+struct Rgb {
+    std::uint8_t r = 0;
+    std::uint8_t g = 0;
+    std::uint8_t b = 0;
+    friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+using Palette = std::array<Rgb, 256>;
+
+// One truecolour frame: width x height pixels, 4 bytes each (r, g, b, alpha), rows top first.
+struct RgbaFrame {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> pixels;
+};
+
+struct PaletteOptions {
+    TransparencyMode mode = TransparencyMode::normal;
+    // normal: what the colours are laid over where they are not fully opaque.
+    Rgb background{0, 0, 0};
+    // alphatest: pixels of alpha below this (1 to 255) become index 255.
+    int threshold = 128;
+    // alphatest: the colour of entry 255; unset means 0,0,255, or entry 255 of the given palette.
+    std::optional<Rgb> key;
+    // indexalpha: the one colour, entry 255; unset means the least-squares fit of the frames'
+    // colours, or entry 255 of the given palette.
+    std::optional<Rgb> colour;
+    // Error diffusion while mapping. Off by default: its noise flickers from frame to frame.
+    bool dither = false;
+    // Map every frame to this palette instead of building one.
+    std::optional<Palette> given;
+    // Move the quantiser's entries towards the colours they stand for, where that lowers the
+    // error. Only comparisons turn it off.
+    bool refine = true;
+};
+
+struct SharedPalette {
+    Palette palette{};
+    // One index per pixel for each frame, rows top first, in the order the frames came.
+    std::vector<std::vector<std::uint8_t>> indices;
+    // RGB PSNR in dB (infinity when nothing was lost), per frame and over all frames together.
+    // Measured where the artist's alpha is above 0, the colour laid over black (or the
+    // background) as the game shows it; for alphatest over the kept pixels, their colour as drawn.
+    std::vector<double> framePsnr;
+    double psnr = 0.0;
+    std::size_t worstFrame = 0;         // the frame of the lowest PSNR
+    std::vector<std::string> warnings;  // sentences for the user, e.g. a poor indexalpha fit
+};
+
+// Builds one palette for all frames (or maps them to options.given) and each frame's indices.
+// Mode rules:
+// - normal: colours over the background, rounded to nearest; where alpha is 0 the pixel is the
+//   background colour exactly.
+// - additive: colours premultiplied by alpha onto black; where alpha is 0 the pixel is exact
+//   black, and those pixels take no part in choosing the colours or in dithering.
+// - alphatest: alpha below the threshold becomes index 255, of the key colour; the other pixels
+//   keep their colour and use entries 0 to 254 only.
+// - indexalpha: entries 0 to 254 are the grey ramp, entry 255 the one colour, and each pixel's
+//   index is its alpha (its brightness along the colour when every pixel is opaque).
+// Fails, naming the frame, when a frame's pixels do not match its size or an option is out of
+// range; the caller adds the file.
+Result<SharedPalette> buildSharedPalette(const std::vector<RgbaFrame>& frames,
+                                         const PaletteOptions& options);
+
+// "41.9 dB", or "lossless" for infinity.
+std::string psnrText(double psnr);
+
+// Below this an indexalpha sprite's one colour is reported as a poor stand-in for the frames'.
+inline constexpr double kIndexAlphaWarnBelow = 30.0;
+
+}  // namespace sprite::palette

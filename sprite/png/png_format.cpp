@@ -1,0 +1,459 @@
+#include "sprite/png/png_format.h"
+
+#include <spng.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <utility>
+
+namespace sprite::png {
+
+namespace {
+
+constexpr std::array<std::uint8_t, kSignatureSize> kSignature = {0x89, 'P',  'N',  'G',
+                                                                 '\r', '\n', 0x1a, '\n'};
+
+struct ContextDeleter {
+    void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
+};
+using Context = std::unique_ptr<spng_ctx, ContextDeleter>;
+
+// How far reading got, for saying where a file ends too soon.
+enum class Stage { header, chunks, imageData };
+
+// A reason for a libspng error that is not the file ending too soon.
+std::string reasonFor(int error) {
+    switch (error) {
+        case SPNG_ESIGNATURE:
+            return "not a PNG file";
+        case SPNG_ECHUNK_CRC:
+            return "damaged: bad chunk checksum";
+        case SPNG_EWIDTH:
+        case SPNG_EHEIGHT:
+            return "damaged: the header gives no valid size";
+        case SPNG_EBIT_DEPTH:
+        case SPNG_ECOLOR_TYPE:
+            return "damaged: the header gives an impossible colour type and depth";
+        case SPNG_ECOMPRESSION_METHOD:
+        case SPNG_EFILTER_METHOD:
+        case SPNG_EINTERLACE_METHOD:
+            return "uses a compression, filter or interlace method PNG does not define";
+        case SPNG_EIHDR_SIZE:
+        case SPNG_ENOIHDR:
+            return "damaged: no valid header chunk";
+        case SPNG_ECHUNK_POS:
+        case SPNG_EDUP_PLTE:
+            return "damaged: chunks out of order";
+        case SPNG_ECHUNK_SIZE:
+        case SPNG_ECHUNK_STDLEN:
+            return "damaged: a chunk has an impossible length";
+        case SPNG_ECHUNK_TYPE:
+            return "damaged: a chunk has an invalid name";
+        case SPNG_ECHUNK_UNKNOWN_CRITICAL:
+            return "uses a required chunk this reader does not know";
+        case SPNG_ECHUNK_LIMITS:
+            return "has a chunk too large to keep (text, profile or metadata)";
+        case SPNG_ENOPLTE:
+            return "damaged: an indexed image without a palette";
+        case SPNG_EPLTE_IDX:
+            return "damaged: a pixel's index is past the palette";
+        case SPNG_ETRNS_COLOR_TYPE:
+        case SPNG_ETRNS_NO_PLTE:
+            return "damaged: bad transparency chunk";
+        case SPNG_EIDAT_TOO_SHORT:
+            return "damaged: the image data is shorter than the image";
+        case SPNG_EIDAT_STREAM:
+        case SPNG_EZLIB:
+            return "damaged: bad compressed image data";
+        case SPNG_EFILTER:
+            return "damaged: bad row filter";
+        case SPNG_EMEM:
+            return "not enough memory";
+        default:
+            return std::string("damaged: ") + spng_strerror(error);
+    }
+}
+
+}  // namespace
+
+struct Reader::State {
+    // Fills up to count bytes at dest, fewer only at the end of the input or on a read failure;
+    // returns how many.
+    std::function<std::size_t(void*, std::size_t)> source;
+    std::string name;
+    InputFile* file = nullptr;  // for its read failures
+    ReadLimits limits;
+    Context ctx;
+    Stage stage = Stage::header;
+    bool hitEnd = false;
+    std::uint64_t delivered = 0;
+    std::array<std::uint8_t, kSignatureSize> start{};  // the first bytes, for "not a PNG file"
+    std::optional<Result<Header>> header;
+    bool decoded = false;
+
+    static int readCallback(spng_ctx*, void* user, void* dest, std::size_t length) {
+        auto* state = static_cast<State*>(user);
+        const std::size_t got = state->source(dest, length);
+        if (state->delivered < kSignatureSize) {
+            const std::size_t n = std::min<std::size_t>(got, kSignatureSize - state->delivered);
+            std::memcpy(state->start.data() + state->delivered, dest, n);
+        }
+        state->delivered += got;
+        if (got < length) {
+            state->hitEnd = true;
+            return SPNG_IO_EOF;
+        }
+        return 0;
+    }
+
+    void begin() {
+        ctx.reset(spng_ctx_new(0));
+        if (!ctx) {
+            return;
+        }
+        spng_set_png_stream(ctx.get(), &State::readCallback, this);
+        spng_set_chunk_limits(ctx.get(), limits.maxChunkSize, limits.maxChunkCache);
+    }
+
+    bool sourceOk() const { return !file || file->ok(); }
+
+    Error fail(int error) const {
+        if (file && !file->ok()) {
+            return file->status().error();
+        }
+        if (hitEnd) {
+            const std::size_t seen = std::min<std::uint64_t>(delivered, kSignatureSize);
+            if (delivered == 0 ||
+                !std::equal(start.begin(), start.begin() + seen, kSignature.begin())) {
+                return Error{name, "not a PNG file"};
+            }
+            switch (stage) {
+                case Stage::header:
+                    return Error{name, "ends inside the header"};
+                case Stage::chunks:
+                    return Error{name, "ends before the image data"};
+                case Stage::imageData:
+                    return Error{name, "ends inside the image data"};
+            }
+        }
+        return Error{name, reasonFor(error)};
+    }
+
+    Result<Header> readHeader() {
+        if (!ctx) {
+            return Error{name, "not enough memory"};
+        }
+        spng_ihdr ihdr{};
+        if (const int e = spng_get_ihdr(ctx.get(), &ihdr)) {
+            return fail(e);
+        }
+        Header h;
+        h.width = ihdr.width;
+        h.height = ihdr.height;
+        h.bitDepth = ihdr.bit_depth;
+        h.colourType = static_cast<ColourType>(ihdr.color_type);
+        h.interlaced = ihdr.interlace_method != 0;
+        const std::string size = std::to_string(h.width) + " x " + std::to_string(h.height);
+        if (h.width > limits.maxSide || h.height > limits.maxSide) {
+            return Error{name, size + " is too large (at most " + std::to_string(limits.maxSide) +
+                                   " pixels a side)"};
+        }
+        if (std::uint64_t{h.width} * h.height > limits.maxPixels) {
+            return Error{name, size + " is too large (at most " + std::to_string(limits.maxPixels) +
+                                   " pixels)"};
+        }
+        stage = Stage::chunks;
+        return h;
+    }
+
+    Result<Image> decode(const Header& h) {
+        Image image;
+        image.header = h;
+        const bool indexed = h.colourType == ColourType::indexed;
+        const int format = indexed ? SPNG_FMT_PNG : SPNG_FMT_RGBA8;
+        // The chunks before the image data: palette, transparency, metadata.
+        if (const int e = spng_decode_chunks(ctx.get())) {
+            return fail(e);
+        }
+        stage = Stage::imageData;
+        std::size_t size = 0;
+        if (const int e = spng_decoded_image_size(ctx.get(), format, &size)) {
+            return fail(e);
+        }
+        std::vector<std::uint8_t> decoded(size);
+        if (const int e = spng_decode_image(ctx.get(), decoded.data(), decoded.size(), format,
+                                            indexed ? 0 : SPNG_DECODE_TRNS)) {
+            return fail(e);
+        }
+        // The rest of the file up to its end chunk: the image data's last checksum is checked
+        // only here. A file that ends after whole image data has lost nothing and is kept.
+        if (const int e = spng_decode_chunks(ctx.get()); e != 0 && !(hitEnd && sourceOk())) {
+            return fail(e);
+        }
+        if (!indexed) {
+            image.pixels = std::move(decoded);
+            return image;
+        }
+
+        spng_plte plte{};
+        if (const int e = spng_get_plte(ctx.get(), &plte)) {
+            return fail(e);
+        }
+        image.palette.count = static_cast<int>(plte.n_entries);
+        for (std::uint32_t i = 0; i < plte.n_entries && i < kMaxPaletteEntries; ++i) {
+            image.palette.entries[i] = {plte.entries[i].red, plte.entries[i].green,
+                                        plte.entries[i].blue, 255};
+        }
+        spng_trns trns{};
+        if (spng_get_trns(ctx.get(), &trns) == 0) {
+            image.palette.hasTransparency = true;
+            for (std::uint32_t i = 0; i < trns.n_type3_entries && i < kMaxPaletteEntries; ++i) {
+                image.palette.entries[i].a = trns.type3_alpha[i];
+            }
+        }
+
+        // Rows of 1, 2 and 4 bits are packed, the leftmost pixel in the high bits.
+        const std::size_t width = h.width;
+        const std::size_t rowBytes = (width * h.bitDepth + 7) / 8;
+        if (decoded.size() != rowBytes * h.height) {
+            return Error{name, "damaged: unexpected decoded size"};
+        }
+        if (h.bitDepth == 8) {
+            image.pixels = std::move(decoded);
+        } else {
+            image.pixels.resize(width * h.height);
+            const unsigned depth = h.bitDepth;
+            const unsigned mask = (1u << depth) - 1;
+            for (std::size_t y = 0; y < h.height; ++y) {
+                const std::uint8_t* row = decoded.data() + y * rowBytes;
+                std::uint8_t* out = image.pixels.data() + y * width;
+                for (std::size_t x = 0; x < width; ++x) {
+                    const std::size_t bit = x * depth;
+                    const unsigned shift = 8 - depth - static_cast<unsigned>(bit % 8);
+                    out[x] = static_cast<std::uint8_t>((row[bit / 8] >> shift) & mask);
+                }
+            }
+        }
+        const std::uint8_t highest = *std::max_element(image.pixels.begin(), image.pixels.end());
+        if (highest >= image.palette.count) {
+            return Error{name, "damaged: uses colour " + std::to_string(highest) + " of a " +
+                                   std::to_string(image.palette.count) + "-colour palette"};
+        }
+        return image;
+    }
+};
+
+Reader::Reader(InputFile& in, const ReadLimits& limits) : m_state(std::make_unique<State>()) {
+    m_state->file = &in;
+    m_state->name = in.path();
+    m_state->limits = limits;
+    std::vector<std::uint8_t> buffer;
+    m_state->source = [&in, buffer](void* dest, std::size_t count) mutable {
+        buffer.clear();
+        const std::size_t got = in.ok() ? in.append(buffer, count) : 0;
+        if (got > 0) {
+            std::memcpy(dest, buffer.data(), got);
+        }
+        return got;
+    };
+    m_state->begin();
+}
+
+Reader::Reader(std::span<const std::uint8_t> bytes, std::string name, const ReadLimits& limits)
+    : m_state(std::make_unique<State>()) {
+    m_state->name = std::move(name);
+    m_state->limits = limits;
+    m_state->source = [bytes, pos = std::size_t{0}](void* dest, std::size_t count) mutable {
+        const std::size_t got = std::min(count, bytes.size() - pos);
+        if (got > 0) {
+            std::memcpy(dest, bytes.data() + pos, got);
+        }
+        pos += got;
+        return got;
+    };
+    m_state->begin();
+}
+
+Reader::~Reader() = default;
+
+Result<Header> Reader::header() {
+    if (!m_state->header) {
+        if (m_state->file && !m_state->file->ok()) {
+            m_state->header = Result<Header>(m_state->file->status().error());
+        } else {
+            m_state->header = m_state->readHeader();
+        }
+    }
+    return *m_state->header;
+}
+
+Result<Image> Reader::image() {
+    Result<Header> h = header();
+    if (!h) {
+        return h.error();
+    }
+    if (m_state->decoded) {
+        return Error{m_state->name, "the image was read already"};
+    }
+    m_state->decoded = true;
+    return m_state->decode(h.value());
+}
+
+Result<Image> readPng(InputFile& in, const ReadLimits& limits) {
+    Reader reader(in, limits);
+    return reader.image();
+}
+
+Result<Image> readPng(const std::string& path, const ReadLimits& limits) {
+    InputFile in(path);
+    return readPng(in, limits);
+}
+
+Result<Image> readPngBytes(std::span<const std::uint8_t> bytes, const std::string& name,
+                           const ReadLimits& limits) {
+    Reader reader(bytes, name, limits);
+    return reader.image();
+}
+
+std::vector<std::uint8_t> toRgba8(Image image) {
+    if (!image.indexed()) {
+        return std::move(image.pixels);
+    }
+    std::vector<std::uint8_t> rgba(image.pixels.size() * 4);
+    for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+        const PaletteEntry& e = image.palette.entries[image.pixels[i]];
+        rgba[4 * i] = e.r;
+        rgba[4 * i + 1] = e.g;
+        rgba[4 * i + 2] = e.b;
+        rgba[4 * i + 3] = e.a;
+    }
+    return rgba;
+}
+
+// Writing.
+
+namespace {
+
+struct WriteState {
+    const ByteSink* sink = nullptr;
+    std::optional<Error> sinkError;
+
+    static int writeCallback(spng_ctx*, void* user, void* src, std::size_t length) {
+        auto* state = static_cast<WriteState*>(user);
+        Status written =
+            (*state->sink)(std::span<const std::uint8_t>(static_cast<std::uint8_t*>(src), length));
+        if (!written) {
+            state->sinkError = written.error();
+            return SPNG_IO_ERROR;
+        }
+        return 0;
+    }
+};
+
+Status encode(const ByteSink& sink, std::uint32_t width, std::uint32_t height, ColourType type,
+              std::span<const std::uint8_t> pixels, std::size_t bytesPerPixel,
+              std::span<const std::uint8_t> palette, std::span<const std::uint8_t> alpha,
+              const WriteOptions& options) {
+    if (width == 0 || height == 0) {
+        return Error{"", "cannot write an image of " + std::to_string(width) + " x " +
+                             std::to_string(height) + " pixels"};
+    }
+    if (pixels.size() / bytesPerPixel / width != height ||
+        pixels.size() != std::size_t{width} * height * bytesPerPixel) {
+        return Error{
+            "", "the pixels do not fill " + std::to_string(width) + " x " + std::to_string(height)};
+    }
+    if (options.compressionLevel < 0 || options.compressionLevel > 9) {
+        return Error{"", "compression levels are 0 to 9"};
+    }
+    Context ctx(spng_ctx_new(SPNG_CTX_ENCODER));
+    if (!ctx) {
+        return Error{"", "not enough memory"};
+    }
+    WriteState state;
+    state.sink = &sink;
+    spng_set_png_stream(ctx.get(), &WriteState::writeCallback, &state);
+    spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, options.compressionLevel);
+    if (type == ColourType::indexed) {
+        // Filters rarely help indices and cost time.
+        spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, SPNG_DISABLE_FILTERING);
+    }
+
+    spng_ihdr ihdr{};
+    ihdr.width = width;
+    ihdr.height = height;
+    ihdr.bit_depth = 8;
+    ihdr.color_type = static_cast<std::uint8_t>(type);
+    int e = spng_set_ihdr(ctx.get(), &ihdr);
+    if (e == 0 && type == ColourType::indexed) {
+        if (palette.size() != 3 * kMaxPaletteEntries) {
+            return Error{"", "an indexed image needs 256 palette colours"};
+        }
+        if (alpha.size() > kMaxPaletteEntries) {
+            return Error{"", "more alpha values than palette colours"};
+        }
+        spng_plte plte{};
+        plte.n_entries = kMaxPaletteEntries;
+        for (int i = 0; i < kMaxPaletteEntries; ++i) {
+            plte.entries[i] = {palette[3 * i], palette[3 * i + 1], palette[3 * i + 2], 255};
+        }
+        e = spng_set_plte(ctx.get(), &plte);
+        std::size_t used = alpha.size();
+        while (used > 0 && alpha[used - 1] == 255) {
+            --used;
+        }
+        if (e == 0 && used > 0) {
+            spng_trns trns{};
+            trns.n_type3_entries = static_cast<std::uint32_t>(used);
+            std::copy_n(alpha.begin(), used, trns.type3_alpha);
+            e = spng_set_trns(ctx.get(), &trns);
+        }
+    }
+    if (e == 0) {
+        e = spng_encode_image(ctx.get(), pixels.data(), pixels.size(), SPNG_FMT_PNG,
+                              SPNG_ENCODE_FINALIZE);
+    }
+    if (state.sinkError) {
+        return *state.sinkError;
+    }
+    if (e != 0) {
+        return Error{"", std::string("cannot encode the PNG: ") + spng_strerror(e)};
+    }
+    return Status::success();
+}
+
+}  // namespace
+
+Status writeIndexedPng(const IndexedImage& image, const ByteSink& sink,
+                       const WriteOptions& options) {
+    return encode(sink, image.width, image.height, ColourType::indexed, image.indices, 1,
+                  image.palette, image.alpha, options);
+}
+
+Status writeRgbaPng(const RgbaImage& image, const ByteSink& sink, const WriteOptions& options) {
+    return encode(sink, image.width, image.height, ColourType::rgba, image.pixels, 4, {}, {},
+                  options);
+}
+
+Result<std::vector<std::uint8_t>> encodeIndexedPng(const IndexedImage& image,
+                                                   const WriteOptions& options) {
+    std::vector<std::uint8_t> bytes;
+    Status status = writeIndexedPng(image, appendTo(bytes), options);
+    if (!status) {
+        return status.error();
+    }
+    return bytes;
+}
+
+Result<std::vector<std::uint8_t>> encodeRgbaPng(const RgbaImage& image,
+                                                const WriteOptions& options) {
+    std::vector<std::uint8_t> bytes;
+    Status status = writeRgbaPng(image, appendTo(bytes), options);
+    if (!status) {
+        return status.error();
+    }
+    return bytes;
+}
+
+}  // namespace sprite::png
