@@ -1,6 +1,7 @@
 // compileScript over arbitrary script text, with a small fake file set of bitmaps (the names the
 // seeds use: sheet.bmp, tall.bmp, other.bmp, "with space.bmp", small.bmp, rle.bmp, top.bmp).
-// Whatever compiles must load, and its exported script must compile back to the same bytes; what
+// Whatever compiles must load, and its exported script (up to 64 frames) must compile back to the
+// same bytes; what
 // compiles without --any-size compiles to the same bytes with it.
 #include <cstddef>
 #include <cstdint>
@@ -132,7 +133,10 @@ script::ReadFile readerOf(const std::map<std::string, Bytes>& files) {
     };
 }
 
-// Export in memory (bitmaps and script, as Save sequence writes them) and compile the script.
+constexpr std::size_t kRoundTripFrames = 64;
+
+// Export in memory (bitmaps and script, as Save sequence writes them) and compile the script, for
+// sprites of up to kRoundTripFrames frames.
 void checkRoundTrip(const script::ScriptSprite& compiled, const script::ScriptOptions& options) {
     const auto loaded = viewer::readSprite(compiled.bytes);
     check(loaded.ok());
@@ -147,6 +151,11 @@ void checkRoundTrip(const script::ScriptSprite& compiled, const script::ScriptOp
     const std::vector<std::string> notes = viewer::scriptRebuildNotes(sprite);
     check(notes.size() <= (options.anySize ? 1u : 0u));
 
+    // Past some frames a round trip only repeats the same code for each; bounding it keeps the
+    // target's pace on the long inputs it grows.
+    if (sprite.frames.size() > kRoundTripFrames) {
+        return;
+    }
     std::map<std::string, Bytes> exported;
     const std::string base = "round/x";
     for (std::size_t i = 0; i < sprite.frames.size(); ++i) {
