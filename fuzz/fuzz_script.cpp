@@ -1,8 +1,7 @@
 // compileScript over arbitrary script text, with a small fake file set of bitmaps (the names the
 // seeds use: sheet.bmp, tall.bmp, other.bmp, "with space.bmp", small.bmp, rle.bmp, top.bmp).
 // Whatever compiles must load, and its exported script (up to 64 frames) must compile back to the
-// same bytes; what
-// compiles without --any-size compiles to the same bytes with it.
+// same bytes; what compiles without --any-size compiles to the same bytes with it.
 #include <cstddef>
 #include <cstdint>
 #include <map>
