@@ -154,7 +154,10 @@ std::optional<std::string> quotedName(std::string_view name) {
         blank = blank || isBlank(c);
     }
     if (blank || startsComment(name)) {
-        return "\"" + std::string(name) + "\"";
+        std::string quoted(1, '"');
+        quoted.append(name);
+        quoted += '"';
+        return quoted;
     }
     return std::string(name);
 }
