@@ -52,8 +52,9 @@ Result<std::span<std::uint8_t>> FrameRecords::next(std::size_t size) {
     if (m_pieces.empty() || m_pieces.back().capacity - m_pieces.back().size < size) {
         // Each piece twice the last, up to 16 MiB: few allocations, and large enough for the
         // system to back them with large pages.
-        const std::size_t capacity =
-            m_pieces.empty() ? kFirstPiece : std::min(2 * m_pieces.back().capacity, kLargestPiece);
+        const std::size_t capacity = m_pieces.empty()
+                                         ? std::clamp(16 * size, kSmallestFirstPiece, kFirstPiece)
+                                         : std::min(2 * m_pieces.back().capacity, kLargestPiece);
         Piece& piece = m_pieces.emplace_back();
         piece.capacity = std::max(capacity, size);
         piece.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(piece.capacity);
