@@ -26,9 +26,11 @@ using Palette = compiler::PaletteRgb;  // red, green, blue per colour
 
 constexpr std::string_view kSpriteExtension = ".spr";
 
-// A name from the script, relative to the script's folder.
-std::string besideScript(const std::string& scriptPath, const std::string& name) {
-    return sprite::utf8Path(sprite::fsPath(scriptPath).parent_path() / sprite::fsPath(name));
+// The script's folder spelled so that a name can be appended: "" for a script in the working
+// folder, "dir/" otherwise.
+std::string scriptFolder(const std::string& scriptPath) {
+    const std::string folder = sprite::utf8Path(sprite::fsPath(scriptPath).parent_path());
+    return folder.empty() || folder.ends_with('/') ? folder : folder + "/";
 }
 
 bool isAsciiLetter(char c) {
@@ -165,7 +167,10 @@ class ScriptReader {
 public:
     ScriptReader(const std::string& scriptPath, const ScriptOptions& options,
                  const ScriptFiles& files)
-        : m_scriptPath(scriptPath), m_options(options), m_files(files) {}
+        : m_scriptPath(scriptPath),
+          m_folder(scriptFolder(scriptPath)),
+          m_options(options),
+          m_files(files) {}
 
     sprite::Result<std::vector<ScriptSprite>> run(std::string_view text);
 
@@ -252,6 +257,7 @@ private:
     std::optional<Error> frame(Command& command);
 
     const std::string& m_scriptPath;
+    const std::string m_folder;  // where the script's relative names start
     const ScriptOptions& m_options;
     const ScriptFiles& m_files;
 
@@ -306,7 +312,8 @@ sprite::Result<std::string> ScriptReader::namePath(const Command& command,
     const bool drive = path.size() >= 2 && isAsciiLetter(path[0]) && path[1] == ':';
     const bool windowsAbsolute = drive || name.starts_with('\\');
     if (!windowsAbsolute && !(m_options.root && path.starts_with('/'))) {
-        return besideScript(m_scriptPath, path);
+        // A name from the script, relative to the script's folder unless absolute.
+        return path.starts_with('/') ? path : m_folder + path;
     }
     if (!m_options.root) {
         return fail(command,
@@ -500,6 +507,10 @@ std::optional<Error> ScriptReader::finishSprite() {
         headsAt(offset);
         return written;
     };
+    s.out.size = start.size() + s.records->size();
+    for (const GroupHead& group : s.groups) {
+        s.out.size += 8 + 4 * group.totals.size();
+    }
     if (const sprite::Status taken = m_files.take(s.out, m_spriteKey, emit); !taken) {
         return taken.error();
     }
@@ -764,6 +775,7 @@ sprite::Status loadBitmapSheet(const std::string& path, Sheet& sheet, compiler::
 namespace {
 
 sprite::Status keepBytes(ScriptSprite& s, const std::string&, const EmitSprite& emit) {
+    s.bytes.reserve(static_cast<std::size_t>(s.size));
     return emit([&s](std::span<const std::uint8_t> piece) {
         s.bytes.insert(s.bytes.end(), piece.begin(), piece.end());
     });

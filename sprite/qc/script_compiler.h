@@ -48,6 +48,7 @@ struct ScriptSprite {
     int line = 0;             // the line of its $spritename
     std::int32_t frames = 0;  // pictures, grouped or not
     std::int32_t groups = 0;
+    std::uint64_t size = 0;  // bytes of the .spr file
     sprite::SpriteHeader header;
     std::vector<std::uint8_t> bytes;  // the whole .spr file, from compileScript only
 };

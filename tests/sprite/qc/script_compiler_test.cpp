@@ -554,6 +554,7 @@ TEST(CompileScript, FramesSpilledPastTheHeldLimitComeOutTheSame) {
             held);
         ASSERT_TRUE(compiled) << compiled.error().text();
         EXPECT_EQ(compiled.value().front().bytes, expected.bytes());
+        EXPECT_EQ(compiled.value().front().size, expected.bytes().size());
         EXPECT_EQ(compiled.value().front().frames, 5);
         EXPECT_EQ(compiled.value().front().groups, 2);
     }
