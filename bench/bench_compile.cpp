@@ -1,7 +1,8 @@
 // Compiling bitmaps against plain file copies of the same bytes, in one run: 256 frames of
-// 256 x 256 and 999 frames of 32 x 32. Target: the compile takes at most 1.2 times as long as the
-// copies in both cases. Also shown, not targeted: the same compile with every frame record spilled
-// to the temporary file instead of held in memory.
+// 256 x 256 and 999 frames of 32 x 32. Targets: the compile takes at most 1.2 times as long as the
+// copies in both cases, and a sprite script of the same frames (one $load and one $frame each)
+// at most 1.1 times as long as the compile. Also shown, not targeted: the same compile with every
+// frame record spilled to the temporary file instead of held in memory.
 
 #include <algorithm>
 #include <chrono>
@@ -12,12 +13,14 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "sprite/qc/script_compiler.h"
 #include "wizard/compiler/compiler.h"
 
 namespace {
 
 constexpr int kRuns = 7;
 constexpr double kTargetRatio = 1.2;
+constexpr double kScriptTargetRatio = 1.1;
 
 bool writeAll(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -68,10 +71,21 @@ bool runCase(const std::filesystem::path& root, int frameCount, int side, bool& 
         }
     }
     const std::string output = (dir / "out.spr").string();
+    std::string scriptText = "$spritename scripted\n$texture additive\n";
+    for (int i = 0; i < frameCount; ++i) {
+        scriptText += "$load frame" + std::to_string(i) + ".bmp\n$frame 0 0 " +
+                      std::to_string(side) + " " + std::to_string(side) + "\n";
+    }
+    const std::string script = (dir / "scripted.qc").string();
+    if (!writeAll(script, std::vector<std::uint8_t>(scriptText.begin(), scriptText.end()))) {
+        ok = false;
+        return false;
+    }
 
     double bestCompile = 1e9;
     double bestSpilled = 1e9;
     double bestCopy = 1e9;
+    double bestScript = 1e9;
     std::vector<std::uint8_t> buffer;
     // Alternating, so that all meet the same state of the file cache.
     for (int run = 0; run < kRuns && ok; ++run) {
@@ -87,6 +101,8 @@ bool runCase(const std::filesystem::path& root, int frameCount, int side, bool& 
                                         frames, sprite::TransparencyMode::additive, output, 0)
                                         .ok();
                      }));
+        bestScript = std::min(
+            bestScript, seconds([&] { ok = ok && script::runScriptFile(script, {}, true).ok(); }));
         bestCopy = std::min(
             bestCopy, seconds([&] {
                 for (int i = 0; i < frameCount && ok; ++i) {
@@ -109,7 +125,13 @@ bool runCase(const std::filesystem::path& root, int frameCount, int side, bool& 
                 bestCopy * 1e3, inputBytes / 1e6);
     std::printf("  ratio compile / copy: %.2f (target at most %.1f): %s\n", ratio, kTargetRatio,
                 ratio <= kTargetRatio ? "met" : "MISSED");
-    return ratio <= kTargetRatio;
+    const bool same = ok && std::filesystem::file_size(dir / "scripted.spr") == outputBytes;
+    const double scriptRatio = bestScript / bestCompile;
+    std::printf("  script of the same frames:      %.1f ms%s\n", bestScript * 1e3,
+                same ? "" : " (NOT THE SAME SIZE)");
+    std::printf("  ratio script / compile: %.2f (target at most %.1f): %s\n", scriptRatio,
+                kScriptTargetRatio, scriptRatio <= kScriptTargetRatio ? "met" : "MISSED");
+    return ratio <= kTargetRatio && scriptRatio <= kScriptTargetRatio && same;
 }
 
 }  // namespace

@@ -3,6 +3,11 @@
 //   info and export of a 100 MiB sprite of 4-byte entries of unknown kind (26 million frames):
 //     at most twice the file's size plus 64 MiB
 //   check of a 5 GiB sparse bitmap: at most 64 MiB
+//   script, each at most twice its inputs' size (script and bitmaps) plus 64 MiB: 100,000 frames of
+//     64 x 64 cut from a 64 MiB sheet, a million frames of 8 x 8 (a 15 MiB script), 100 MiB of
+//     one-letter words, 96 MiB of $sync lines, 400 frames of 4096 x 4096 with --any-size (refused
+//     once the sprite would pass the 1 GiB that can be read back)
+//   script loading a 256 x 256 bitmap that holes make 5 GiB: at most 64 MiB
 //   thumbnail of a 1 GiB sprite of one 32767 x 32767 frame and of a 64 MiB one of 8192 x 8192:
 //     at most twice the file's size plus 64 MiB
 // Also shown, not targeted: compile of 999 frames of 32 x 32, of 256 of 256 x 256 and of 1100 of
@@ -144,6 +149,50 @@ void writeSparseBitmap(const std::string& path, int side, std::uint16_t bitsPerP
     fs::resize_file(path, size);
 }
 
+// A text file of `count` copies of line after head, written in pieces.
+std::uintmax_t writeRepeated(const std::string& path, const std::string& head,
+                             const std::string& line, std::size_t count) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << head;
+    std::string piece;
+    for (std::size_t i = 0; i < count; ++i) {
+        piece += line;
+        if (piece.size() >= (1u << 20)) {
+            out << piece;
+            piece.clear();
+        }
+    }
+    out << piece;
+    out.close();
+    return fs::file_size(path);
+}
+
+// An uncompressed 8-bit bitmap of side x side (a multiple of 4), its rows written in pieces.
+void writeLargeBitmap(const std::string& path, int side) {
+    Bytes prelude = bench::makeBitmap(4, 0);
+    prelude.resize(sprite::kBitmapPrelude);
+    const auto rows = static_cast<std::uint32_t>(side) * static_cast<std::uint32_t>(side);
+    const auto put = [&prelude](std::size_t at, std::uint32_t value) {
+        for (std::size_t i = 0; i < 4; ++i) {
+            prelude[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+        }
+    };
+    put(2, static_cast<std::uint32_t>(sprite::kBitmapPrelude) + rows);
+    put(18, static_cast<std::uint32_t>(side));
+    put(22, static_cast<std::uint32_t>(side));
+    put(34, rows);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(prelude.data()),
+              static_cast<std::streamsize>(prelude.size()));
+    std::string row(static_cast<std::size_t>(side), '\0');
+    for (int r = 0; r < side; ++r) {
+        for (int c = 0; c < side; ++c) {
+            row[static_cast<std::size_t>(c)] = static_cast<char>((r * 7 + c) % 251);
+        }
+        out.write(row.data(), static_cast<std::streamsize>(row.size()));
+    }
+}
+
 bool report(const char* what, const ChildRun& run, int expectedStatus, double targetMiB) {
     const bool statusOk = run.status == expectedStatus;
     const bool met = targetMiB <= 0 || run.peakMiB <= targetMiB;
@@ -212,6 +261,51 @@ int main() {
     ok = report("check, 8 bits (accepted)", runTool({"check", bits8}), 0, 64) && ok;
     fs::remove(bits24);
     fs::remove(bits8);
+
+    {
+        std::printf("scripts (target: twice the script and bitmaps plus 64 MiB)\n");
+        const std::string qc = (dir / "s.qc").string();
+        const auto target = [](std::uintmax_t inputs) {
+            return 2.0 * static_cast<double>(inputs) / kMiB + 64;
+        };
+        // The sheets are uncompressed, so their size is their pixels' and a 1078-byte prelude.
+        const std::string bigSheet = (dir / "big.bmp").string();
+        writeLargeBitmap(bigSheet, 8192);
+        const std::string smallSheet = (dir / "small.bmp").string();
+        writeLargeBitmap(smallSheet, 64);
+        const std::string hugeFrames = (dir / "huge.bmp").string();
+        writeLargeBitmap(hugeFrames, 4096);
+        std::uintmax_t size =
+            writeRepeated(qc, "$spritename s\n$load big.bmp\n", "$frame 0 0 64 64\n", 100000);
+        ok = report("script: 100,000 frames of 64 x 64 from 64 MiB", runTool({"script", qc}), 0,
+                    target(size + fs::file_size(bigSheet))) &&
+             ok;
+        size = writeRepeated(qc, "$spritename s\n$load small.bmp\n", "$frame 0 0 8 8\n", 1000000);
+        ok = report("script: a million frames of 8 x 8", runTool({"script", qc}), 0,
+                    target(size + fs::file_size(smallSheet))) &&
+             ok;
+        size = writeRepeated(qc, "", "a ", std::size_t{50} << 20);
+        ok = report("script: 100 MiB of one-letter words (exit 1)", runTool({"script", qc}), 1,
+                    target(size)) &&
+             ok;
+        size = writeRepeated(qc, "$spritename s\n", "$sync\n", std::size_t{16} << 20);
+        ok = report("script: 96 MiB of $sync lines (exit 1)", runTool({"script", qc}), 1,
+                    target(size)) &&
+             ok;
+        size = writeRepeated(qc, "$spritename s\n$load huge.bmp\n", "$frame 0 0 4096 4096\n", 400);
+        ok = report("script: 400 frames of 4096 x 4096 (exit 1)",
+                    runTool({"script", "--any-size", qc}), 1,
+                    target(size + fs::file_size(hugeFrames))) &&
+             ok;
+        const std::string sparse = (dir / "sparse.bmp").string();
+        writeSparseBitmap(sparse, 256, 8, fiveGiB);
+        writeRepeated(qc, "$spritename s\n$load sparse.bmp\n", "$frame 0 0 256 256\n", 1);
+        ok = report("script: $load of a 5 GiB bitmap", runTool({"script", qc}), 0, 64) && ok;
+        for (const std::string& file :
+             {qc, bigSheet, smallSheet, hugeFrames, sparse, (dir / "s.spr").string()}) {
+            fs::remove(file);
+        }
+    }
 
     struct Compile {
         const char* what;

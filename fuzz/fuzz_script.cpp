@@ -1,6 +1,7 @@
 // compileScript over arbitrary script text, with a small fake file set of bitmaps (the names the
 // seeds use: sheet.bmp, tall.bmp, other.bmp, "with space.bmp", small.bmp, rle.bmp, top.bmp).
-// Whatever compiles must load, and its exported script must compile back to the same bytes.
+// Whatever compiles must load, and its exported script (up to 64 frames) must compile back to the
+// same bytes; what compiles without --any-size compiles to the same bytes with it.
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -95,6 +96,31 @@ const std::map<std::string, Bytes>& sourceFiles() {
     return files;
 }
 
+// The source bitmaps decoded once: decoding them again for every input only repeats what the
+// bitmap target covers, and cost a third of each run.
+const std::map<std::string, script::Sheet>& sourceSheets() {
+    static const std::map<std::string, script::Sheet> sheets = [] {
+        std::map<std::string, script::Sheet> out;
+        for (const auto& [path, bytes] : sourceFiles()) {
+            check(script::sheetFromBitmap(bytes, out[path]).ok());
+        }
+        return out;
+    }();
+    return sheets;
+}
+
+sprite::Status loadSource(const std::string& path, script::Sheet& sheet) {
+    const auto found = sourceSheets().find(path);
+    if (found == sourceSheets().end()) {
+        return sprite::Error{path, "cannot open"};
+    }
+    sheet.width = found->second.width;
+    sheet.height = found->second.height;
+    sheet.pixels.assign(found->second.pixels.begin(), found->second.pixels.end());
+    sheet.palette = found->second.palette;
+    return sprite::Status::success();
+}
+
 script::ReadFile readerOf(const std::map<std::string, Bytes>& files) {
     return [&files](const std::string& path, std::vector<std::uint8_t>& bytes) -> sprite::Status {
         const auto found = files.find(path);
@@ -106,7 +132,10 @@ script::ReadFile readerOf(const std::map<std::string, Bytes>& files) {
     };
 }
 
-// Export in memory (bitmaps and script, as Save sequence writes them) and compile the script.
+constexpr std::size_t kRoundTripFrames = 64;
+
+// Export in memory (bitmaps and script, as Save sequence writes them) and compile the script, for
+// sprites of up to kRoundTripFrames frames.
 void checkRoundTrip(const script::ScriptSprite& compiled, const script::ScriptOptions& options) {
     const auto loaded = viewer::readSprite(compiled.bytes);
     check(loaded.ok());
@@ -121,6 +150,11 @@ void checkRoundTrip(const script::ScriptSprite& compiled, const script::ScriptOp
     const std::vector<std::string> notes = viewer::scriptRebuildNotes(sprite);
     check(notes.size() <= (options.anySize ? 1u : 0u));
 
+    // Past some frames a round trip only repeats the same code for each; bounding it keeps the
+    // target's pace on the long inputs it grows.
+    if (sprite.frames.size() > kRoundTripFrames) {
+        return;
+    }
     std::map<std::string, Bytes> exported;
     const std::string base = "round/x";
     for (std::size_t i = 0; i < sprite.frames.size(); ++i) {
@@ -141,19 +175,33 @@ void checkRoundTrip(const script::ScriptSprite& compiled, const script::ScriptOp
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
+    std::vector<Bytes> strict;  // the sprites without --any-size, when the script compiled
     for (const bool anySize : {false, true}) {
         script::ScriptOptions options;
         options.anySize = anySize;
         const auto compiled =
-            script::compileScript(text, "fuzz/s.qc", options, readerOf(sourceFiles()));
+            script::compileScript(text, "fuzz/s.qc", options, script::LoadSheet(loadSource));
         if (!compiled) {
+            // --any-size only takes more: what compiled without it compiles with it.
+            check(strict.empty());
             check(compiled.error().path.starts_with("fuzz/s.qc"));
             check(!compiled.error().reason.empty());
             continue;
         }
         check(!compiled.value().empty());
+        if (anySize && !strict.empty()) {
+            // The same sprites, byte for byte; their round trip is made already.
+            check(compiled.value().size() == strict.size());
+            for (std::size_t i = 0; i < strict.size(); ++i) {
+                check(compiled.value()[i].bytes == strict[i]);
+            }
+            continue;
+        }
         for (const script::ScriptSprite& s : compiled.value()) {
             checkRoundTrip(s, options);
+            if (!anySize) {
+                strict.push_back(s.bytes);
+            }
         }
     }
     return 0;

@@ -340,13 +340,13 @@ BitmapReason BitmapFile::open(sprite::InputFile in) {
     return m_error.ok() ? BitmapReason::accepted : BitmapReason::cannotOpen;
 }
 
-BitmapReason BitmapFile::readRows() {
+BitmapReason BitmapFile::readRows(std::int32_t maxSide) {
     if (!m_in) {
         return BitmapReason::cannotOpen;
     }
     const std::optional<BitmapLayout> layout = readBitmapLayout(m_bytes);
     // A file refused by its headers alone needs no rows; the checks say why.
-    if (!m_in->ok() || !layout || checkHeaderForm(*layout) != BitmapReason::accepted) {
+    if (!m_in->ok() || !layout || checkHeaderForm(*layout, maxSide) != BitmapReason::accepted) {
         return m_error.ok() ? BitmapReason::accepted : BitmapReason::cannotOpen;
     }
     std::uint64_t start = layout->pixelOffset;

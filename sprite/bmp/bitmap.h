@@ -122,12 +122,12 @@ BitmapReason readBitmap(std::span<const std::uint8_t> file, Bitmap& out,
 // end where their size says; run-length data is read up to a bound from the image's size that
 // every stream without no-op moves fits in (4 bytes a pixel and a row, and its end mark). Rows
 // are read only for headers of a form that can be decoded (checkHeaderForm), so never more than
-// those of a 256 x 256 image. A gap
-// between the colour table and the pixel data is skipped, not kept: the pixel-offset field of
-// the kept bytes is rewritten to follow the colour table, so every function above reads bytes()
-// as it would the file. Bytes after the rows are never read, so a huge or endless input costs
-// its headers and rows and no more; regular files and pipes are read alike. One object can read
-// many files in a row and reuses its buffer.
+// those of a maxSide x maxSide image (256 x 256 unless asked for more). A gap between the colour
+// table and the pixel data is skipped, not kept: the pixel-offset field of the kept bytes is
+// rewritten to follow the colour table, so every function above reads bytes() as it would the file.
+// Bytes after the rows are never read, so a huge or endless input costs its headers and rows and no
+// more; regular files and pipes are read alike. One object can read many files in a row and reuses
+// its buffer.
 class BitmapFile {
 public:
     // Opens path and reads its headers and colour table, or as much of them as the file has (a
@@ -136,9 +136,10 @@ public:
     BitmapReason open(const std::string& path);
     // The same for a file already opened, which may have been peeked at but not read from.
     BitmapReason open(sprite::InputFile in);
-    // Reads on to the end of the rows, after open. Returns accepted, or cannotOpen when a read
-    // fails. A file that ends early is left to the checks ("pixel data cut short").
-    BitmapReason readRows();
+    // Reads on to the end of the rows, after open, for an image of at most maxSide a side.
+    // Returns accepted, or cannotOpen when a read fails. A file that ends early is left to the
+    // checks ("pixel data cut short").
+    BitmapReason readRows(std::int32_t maxSide = kMaxSide);
 
     std::span<const std::uint8_t> bytes() const { return m_bytes; }
     // Why the last open or read failed.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -11,6 +13,7 @@
 #include "sprite/io/byte_io.h"
 #include "sprite/io/file_io.h"
 #include "sprite/qc/script_language.h"
+#include "sprite/spr/frame_records.h"
 #include "sprite/spr/sprite_writer.h"
 
 namespace script {
@@ -23,36 +26,68 @@ using Palette = compiler::PaletteRgb;  // red, green, blue per colour
 
 constexpr std::string_view kSpriteExtension = ".spr";
 
-// A name from the script, relative to the script's folder.
-std::string besideScript(const std::string& scriptPath, const std::string& name) {
-    return sprite::utf8Path(sprite::fsPath(scriptPath).parent_path() / sprite::fsPath(name));
+// The script's folder spelled so that a name can be appended: "" for a script in the working
+// folder, "dir/" otherwise.
+std::string scriptFolder(const std::string& scriptPath) {
+    const std::string folder = sprite::utf8Path(sprite::fsPath(scriptPath).parent_path());
+    return folder.empty() || folder.ends_with('/') ? folder : folder + "/";
+}
+
+bool isAsciiLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+char lowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string lowerAscii(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        c = lowerAscii(c);
+    }
+    return out;
+}
+
+// The key by which two output paths are the same file however spelled, without the file system:
+// the path made lexically normal ("a" and "./a" agree; paths from one script share their start).
+std::string lexicalKey(const std::string& path) {
+    return sprite::utf8Path(sprite::fsPath(path).lexically_normal());
+}
+
+// The same with the file system: a file that exists is known by its identity, one that does not
+// yet by its folder's identity and its name, so that links and "./" spell the same file.
+std::string fileKey(const std::string& path) {
+    if (const std::optional<sprite::FileIdentity> file = sprite::fileIdentity(path)) {
+        return "file " + std::to_string(file->device) + ":" + std::to_string(file->inode);
+    }
+    const std::filesystem::path p = sprite::fsPath(path);
+    const std::string folder = p.has_parent_path() ? sprite::utf8Path(p.parent_path()) : ".";
+    if (const std::optional<sprite::FileIdentity> parent = sprite::fileIdentity(folder)) {
+        return "in " + std::to_string(parent->device) + ":" + std::to_string(parent->inode) + " " +
+               sprite::utf8Path(p.filename());
+    }
+    return lexicalKey(path);
 }
 
 // The current source image: what $load read, with every pixel a $frame cut since set to 0.
-struct Image {
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    std::vector<std::uint8_t> pixels;  // rows from the top
-    Palette palette{};
-};
+using Image = Sheet;
 
-struct Frame {
-    sprite::SpriteFrame head;
-    std::vector<std::uint8_t> pixels;
-    float total = 0.0f;  // inside a group: the running sum of the group's intervals
-};
-
-// One frame entry of the file: a single frame, or a group of frames.
-struct Entry {
-    bool group = false;
-    std::vector<Frame> frames;
+// A frame group of the sprite being read: where its head goes among the frame records (the
+// records of its frames follow), and the running sum of its intervals at each frame.
+struct GroupHead {
+    std::uint64_t offset = 0;
+    std::vector<float> totals;
 };
 
 struct SpriteInProgress {
     ScriptSprite out;
     std::optional<Palette> palette;  // fixed by the first frame: the palette of its image
-    std::vector<Entry> entries;
-    bool hasFrame() const { return !entries.empty(); }
+    sprite::SpriteExtent extent;
+    // The frame records as the file holds them, but for the heads of the groups.
+    std::unique_ptr<sprite::FrameRecords> records;
+    std::vector<GroupHead> groups;  // in file order
+    bool hasFrame() const { return out.frames > 0; }
 };
 
 std::string bitmapProblem(compiler::BitmapReason reason) {
@@ -115,84 +150,105 @@ std::string keywordList(std::optional<std::string_view> (*nameOf)(std::int32_t))
     return list;
 }
 
-std::vector<std::uint8_t> spriteBytes(const SpriteInProgress& s, sprite::SpriteHeader& header) {
-    sprite::SpriteExtent extent;
-    std::size_t size = sprite::kSpriteStartSize;
-    for (const Entry& entry : s.entries) {
-        extent.addEntry();
-        size += entry.group ? 8 + 4 * entry.frames.size() : 4;
-        for (const Frame& frame : entry.frames) {
-            extent.addFrame(frame.head);
-            size += sprite::kFrameHeadSize + frame.pixels.size();
-        }
-    }
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(size);
-    sprite::ByteWriter out(bytes);
-    sprite::writeSpriteStart(out, header, extent, *s.palette);
-    std::vector<float> totals;
-    for (const Entry& entry : s.entries) {
-        if (entry.group) {
-            totals.clear();
-            for (const Frame& frame : entry.frames) {
-                totals.push_back(frame.total);
-            }
-            sprite::writeGroupEntryHead(out, totals);
-            for (const Frame& frame : entry.frames) {
-                sprite::writeFrameHead(out, frame.head);
-                out.bytes(frame.pixels);
-            }
-        } else {
-            for (const Frame& frame : entry.frames) {
-                sprite::writeSingleEntryHead(out, frame.head);
-                out.bytes(frame.pixels);
-            }
-        }
-    }
-    return bytes;
-}
+// A finished sprite's bytes: hands them to the given function in order, in pieces.
+using SpritePieces = std::function<void(std::span<const std::uint8_t>)>;
+using EmitSprite = std::function<sprite::Status(const SpritePieces&)>;
+
+// How the reader reaches files: loads, the key that tells two output paths apart, and where a
+// finished sprite goes (an earlier one of the same key is replaced).
+struct ScriptFiles {
+    LoadSheet load;
+    std::function<std::string(const std::string&)> outputKey;
+    std::function<sprite::Status(ScriptSprite&, const std::string& key, const EmitSprite&)> take;
+    std::size_t heldFrameBytes = sprite::kHeldFrameBytes;
+};
 
 class ScriptReader {
 public:
     ScriptReader(const std::string& scriptPath, const ScriptOptions& options,
-                 const ReadFile& readFile)
-        : m_scriptPath(scriptPath), m_options(options), m_readFile(readFile) {}
+                 const ScriptFiles& files)
+        : m_scriptPath(scriptPath),
+          m_folder(scriptFolder(scriptPath)),
+          m_options(options),
+          m_files(files) {}
 
     sprite::Result<std::vector<ScriptSprite>> run(std::string_view text);
 
 private:
     // The command being read: its token and the arguments taken so far, for messages.
+    // The arguments of a command: $frame takes the most, seven.
+    class ArgList {
+    public:
+        void push_back(const TokenView& token) { m_tokens[m_size++] = token; }
+        std::size_t size() const { return m_size; }
+        bool empty() const { return m_size == 0; }
+        const TokenView& operator[](std::size_t i) const { return m_tokens[i]; }
+        const TokenView* begin() const { return m_tokens.data(); }
+        const TokenView* end() const { return m_tokens.data() + m_size; }
+
+    private:
+        std::array<TokenView, 7> m_tokens{};
+        std::size_t m_size = 0;
+    };
+
     struct Command {
-        const Token* name = nullptr;
-        std::vector<const Token*> args;
+        TokenView name;
+        ArgList args;
         std::string text() const {
-            std::string out = tokenText(*name);
-            for (const Token* arg : args) {
-                out += " " + tokenText(*arg);
+            std::string out = shownToken(name);
+            for (const TokenView& arg : args) {
+                out += ' ';
+                out += shownToken(arg);
             }
             return out;
         }
     };
 
-    Error failAt(int line, const std::string& what) const {
-        return Error{m_scriptPath + ":" + std::to_string(line), what};
-    }
+    std::string at(int line) const { return m_scriptPath + ":" + std::to_string(line); }
+    Error failAt(int line, const std::string& what) const { return Error{at(line), what}; }
     Error fail(const Command& command, const std::string& what) const {
-        return failAt(command.name->line, command.text() + ": " + what);
+        return failAt(command.name.line, command.text() + ": " + what);
+    }
+    void warn(int line, const std::string& what) {
+        if (++m_warnings <= kMaxWarnings && m_options.warning) {
+            m_options.warning(Error{at(line), what});
+        }
     }
 
     // Takes up to `most` further tokens from the command's own line.
     void takeArgs(Command& command, std::size_t most) {
-        while (command.args.size() < most && m_next < m_tokens.size() &&
-               m_tokens[m_next].line == command.name->line) {
-            command.args.push_back(&m_tokens[m_next++]);
+        most = std::min<std::size_t>(most, 7);
+        while (command.args.size() < most) {
+            const std::optional<TokenView>& ahead = m_tokens->peek();
+            if (!ahead || ahead->line != command.name.line) {
+                return;
+            }
+            command.args.push_back(*m_tokens->next());
         }
     }
 
-    // Whether the current sprite has a frame yet, counting those of the group being read.
-    bool spriteHasFrame() const {
-        return m_sprite && (m_sprite->hasFrame() || (m_group && !m_group->frames.empty()));
+    // The number at the start of argument i, with a warning when the token goes on after it.
+    template <class T, class Read>
+    std::optional<T> number(const Command& command, std::size_t i, Read read) {
+        const std::string_view token = command.args[i].text;
+        const auto value = read(token);
+        if (!value) {
+            return std::nullopt;
+        }
+        if (value->length < token.size() && m_options.warning) {
+            warn(command.name.line, command.text() + ": '" + shownText(token) + "' read as " +
+                                        shownText(token.substr(0, value->length)) +
+                                        ", the rest ignored");
+        }
+        return value->value;
     }
+
+    // The path a name of the script stands for: '\' separates folders, and absolute Windows
+    // paths are found under the root.
+    sprite::Result<std::string> namePath(const Command& command, std::string_view name) const;
+
+    // Whether the current sprite has a frame yet, counting those of the group being read.
+    bool spriteHasFrame() const { return m_sprite && m_sprite->hasFrame(); }
 
     std::optional<Error> step(Command& command);
     std::optional<Error> startSprite(Command& command);
@@ -201,56 +257,90 @@ private:
     std::optional<Error> frame(Command& command);
 
     const std::string& m_scriptPath;
+    const std::string m_folder;  // where the script's relative names start
     const ScriptOptions& m_options;
-    const ReadFile& m_readFile;
+    const ScriptFiles& m_files;
 
-    std::vector<Token> m_tokens;
-    std::size_t m_next = 0;
+    std::optional<Tokenizer> m_tokens;
     std::optional<Image> m_image;  // kept from one sprite to the next, like the palette it has
     std::optional<SpriteInProgress> m_sprite;
-    std::optional<Entry> m_group;  // the group being read
-    const Token* m_groupStart = nullptr;
+    std::string m_spriteKey;           // the current sprite's output, as outputKey gives it
+    std::optional<GroupHead> m_group;  // the group being read
+    std::vector<std::uint8_t> m_head;  // a frame's head, as it is built
+    int m_groupStartLine = 0;
     std::vector<ScriptSprite> m_done;
-    std::vector<std::uint8_t> m_fileBuffer;
+    std::vector<std::string> m_doneKeys;  // outputKey of each of m_done
+    std::int64_t m_warnings = 0;
 };
 
 sprite::Result<std::vector<ScriptSprite>> ScriptReader::run(std::string_view text) {
-    if (const std::optional<TokenizeError> error = tokenize(text, m_tokens)) {
-        return failAt(error->line, error->reason);
-    }
-    while (m_next < m_tokens.size()) {
+    m_tokens.emplace(text);
+    while (const std::optional<TokenView> token = m_tokens->next()) {
         Command command;
-        command.name = &m_tokens[m_next++];
+        command.name = *token;
         if (std::optional<Error> error = step(command)) {
+            // A quote left open ends the tokens where the command wanted more: that is the fault.
+            if (const std::optional<TokenizeError>& open = m_tokens->error()) {
+                return failAt(open->line, open->reason);
+            }
             return *error;
         }
     }
+    if (const std::optional<TokenizeError>& error = m_tokens->error()) {
+        return failAt(error->line, error->reason);
+    }
     if (m_group) {
-        return failAt(m_groupStart->line, "$groupstart: the script ends inside this group");
+        return failAt(m_groupStartLine, "$groupstart: the script ends inside this group");
     }
     if (std::optional<Error> error = finishSprite()) {
         return *error;
     }
+    if (m_warnings > kMaxWarnings && m_options.warning) {
+        m_options.warning(
+            Error{m_scriptPath, std::to_string(m_warnings - kMaxWarnings) + " more warnings"});
+    }
     if (m_done.empty()) {
         return Error{m_scriptPath, "describes no sprite ($spritename NAME starts one)"};
-    }
-    if (m_options.outputPath) {
-        if (m_done.size() != 1) {
-            return Error{m_scriptPath, "-o names one sprite, but the script describes " +
-                                           std::to_string(m_done.size())};
-        }
-        m_done.front().outputPath = *m_options.outputPath;
     }
     return std::move(m_done);
 }
 
+sprite::Result<std::string> ScriptReader::namePath(const Command& command,
+                                                   std::string_view name) const {
+    std::string path(name);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    const bool drive = path.size() >= 2 && isAsciiLetter(path[0]) && path[1] == ':';
+    const bool windowsAbsolute = drive || name.starts_with('\\');
+    if (!windowsAbsolute && !(m_options.root && path.starts_with('/'))) {
+        // A name from the script, relative to the script's folder unless absolute.
+        return path.starts_with('/') ? path : m_folder + path;
+    }
+    if (!m_options.root) {
+        return fail(command,
+                    "an absolute Windows path; give --root DIR to find such paths under DIR");
+    }
+    std::string_view rest(path);
+    rest.remove_prefix(drive ? 2 : 0);
+    while (rest.starts_with('/')) {
+        rest.remove_prefix(1);
+    }
+    return sprite::utf8Path(sprite::fsPath(*m_options.root) / sprite::fsPath(std::string(rest)));
+}
+
 std::optional<Error> ScriptReader::step(Command& command) {
-    const std::string_view name = command.name->text;
+    const std::string_view name = command.name.text;
     const bool known = name == kSpriteName || name == kType || name == kTexture ||
                        name == kBeamLength || name == kSync || name == kLoad || name == kFrame ||
                        name == kGroupStart || name == kGroupEnd;
     if (!known) {
-        return fail(command, name.starts_with('$') ? "unknown command" : "not a command");
+        if (name.starts_with('$')) {
+            return fail(command, "unknown command");
+        }
+        // The game's compiler passes over such a word, like a stray "/" left of a comment.
+        if (m_options.warning) {
+            warn(command.name.line, command.text() + ": not a command, skipped");
+        }
+        return std::nullopt;
     }
     if (m_group && name != kFrame && name != kLoad && name != kGroupEnd) {
         return fail(command, "not allowed inside a group (only $frame, $load and $groupend are)");
@@ -272,7 +362,7 @@ std::optional<Error> ScriptReader::step(Command& command) {
         if (command.args.empty()) {
             return fail(command, "needs one of " + keywordList(nameOf));
         }
-        const std::optional<std::int32_t> value = keywordIndex(command.args[0]->text, nameOf);
+        const std::optional<std::int32_t> value = keywordIndex(command.args[0].text, nameOf);
         if (!value) {
             return fail(command, std::string(type ? "unknown orientation" : "unknown texture") +
                                      " (one of " + keywordList(nameOf) + ")");
@@ -285,7 +375,7 @@ std::optional<Error> ScriptReader::step(Command& command) {
         if (command.args.empty()) {
             return fail(command, "needs a length");
         }
-        const std::optional<float> length = parseFloat(command.args[0]->text);
+        const std::optional<float> length = number<float>(command, 0, leadingFloat);
         if (!length) {
             return fail(command, "not a number");
         }
@@ -300,39 +390,71 @@ std::optional<Error> ScriptReader::step(Command& command) {
         return frame(command);
     }
     if (name == kGroupStart) {
-        m_group = Entry{true, {}};
-        m_groupStart = command.name;
+        m_group = GroupHead{s.records->size(), {}};
+        m_groupStartLine = command.name.line;
         return std::nullopt;
     }
     // $groupend
     if (!m_group) {
         return fail(command, "no group to end");
     }
-    if (m_group->frames.empty()) {
+    if (m_group->totals.empty()) {
         return fail(command, "empty group");
     }
-    s.entries.push_back(std::move(*m_group));
+    // The group's kind and frame count; its totals were counted with its frames.
+    if (const sprite::Status counted = s.records->account(8); !counted) {
+        return fail(command, counted.error().reason);
+    }
+    s.extent.addEntry();
+    s.groups.push_back(std::move(*m_group));
     m_group.reset();
     return std::nullopt;
 }
 
+std::string controlText(unsigned char byte) {
+    char text[8];
+    std::snprintf(text, sizeof text, "\\x%02X", byte);
+    return text;
+}
+
 std::optional<Error> ScriptReader::startSprite(Command& command) {
     takeArgs(command, 1);
-    if (command.args.empty() || command.args[0]->text.empty()) {
+    if (command.args.empty() || command.args[0].text.empty()) {
         return fail(command, "needs a name");
+    }
+    const std::string_view name = command.args[0].text;
+    if (const std::optional<unsigned char> control = controlCharacter(name)) {
+        return fail(command, "a name holding a control character (" + controlText(*control) + ")");
     }
     if (std::optional<Error> error = finishSprite()) {
         return error;
     }
+    sprite::Result<std::string> path =
+        namePath(command, std::string(name) + std::string(kSpriteExtension));
+    if (!path) {
+        return path.error();
+    }
     SpriteInProgress s;
-    s.out.name = command.args[0]->text;
-    s.out.line = command.name->line;
-    s.out.outputPath = besideScript(m_scriptPath, s.out.name + std::string(kSpriteExtension));
-    for (const ScriptSprite& done : m_done) {
-        if (done.outputPath == s.out.outputPath) {
-            return fail(command, "a sprite of this name is already made at line " +
-                                     std::to_string(done.line));
+    s.out.name = std::string(name);
+    s.out.line = command.name.line;
+    // Which sprite this is goes by its name, wherever -o sends it.
+    m_spriteKey = m_files.outputKey(path.value());
+    s.out.outputPath = m_options.outputPath ? *m_options.outputPath : path.take();
+    s.records = std::make_unique<sprite::FrameRecords>(s.out.outputPath, m_files.heldFrameBytes);
+    for (std::size_t i = 0; i < m_done.size(); ++i) {
+        if (m_doneKeys[i] != m_spriteKey) {
+            continue;
         }
+        // As the game's compiler does: the later sprite is written over the earlier.
+        warn(s.out.line, command.text() + ": the same file as the sprite of line " +
+                             std::to_string(m_done[i].line) + ", which this one replaces");
+        m_done.erase(m_done.begin() + static_cast<std::ptrdiff_t>(i));
+        m_doneKeys.erase(m_doneKeys.begin() + static_cast<std::ptrdiff_t>(i));
+        break;
+    }
+    if (m_options.outputPath && !m_done.empty()) {
+        return fail(command, "a second sprite, but -o names one (sprite of line " +
+                                 std::to_string(m_done.front().line) + ")");
     }
     // Defaults of every new sprite.
     s.out.header.orientation =
@@ -350,14 +472,50 @@ std::optional<Error> ScriptReader::finishSprite() {
     }
     SpriteInProgress& s = *m_sprite;
     if (!s.hasFrame()) {
-        return failAt(s.out.line, std::string(kSpriteName) + " " + s.out.name + ": no frames");
+        return failAt(s.out.line,
+                      std::string(kSpriteName) + " " + shownText(s.out.name) + ": no frames");
     }
-    s.out.bytes = spriteBytes(s, s.out.header);
-    for (const Entry& entry : s.entries) {
-        s.out.frames += static_cast<std::int32_t>(entry.frames.size());
-        s.out.groups += entry.group ? 1 : 0;
+    std::vector<std::uint8_t> start;
+    sprite::ByteWriter startWriter(start);
+    sprite::writeSpriteStart(startWriter, s.out.header, s.extent, *s.palette);
+    // The records as they were cut, with each group's head put in before its first frame.
+    const EmitSprite emit = [&](const SpritePieces& put) {
+        put(start);
+        std::uint64_t offset = 0;
+        std::size_t group = 0;
+        std::vector<std::uint8_t> head;
+        const auto headsAt = [&](std::uint64_t at) {
+            for (; group < s.groups.size() && s.groups[group].offset == at; ++group) {
+                head.clear();
+                sprite::ByteWriter headWriter(head);
+                sprite::writeGroupEntryHead(headWriter, s.groups[group].totals);
+                put(head);
+            }
+        };
+        const sprite::Status written = s.records->writeTo([&](std::span<const std::uint8_t> piece) {
+            while (!piece.empty()) {
+                headsAt(offset);
+                const std::uint64_t until =
+                    group < s.groups.size() ? s.groups[group].offset : UINT64_MAX;
+                const std::size_t length =
+                    static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), until - offset));
+                put(piece.first(length));
+                offset += length;
+                piece = piece.subspan(length);
+            }
+        });
+        headsAt(offset);
+        return written;
+    };
+    s.out.size = start.size() + s.records->size();
+    for (const GroupHead& group : s.groups) {
+        s.out.size += 8 + 4 * group.totals.size();
+    }
+    if (const sprite::Status taken = m_files.take(s.out, m_spriteKey, emit); !taken) {
+        return taken.error();
     }
     m_done.push_back(std::move(s.out));
+    m_doneKeys.push_back(m_spriteKey);
     m_sprite.reset();
     return std::nullopt;
 }
@@ -367,33 +525,29 @@ std::optional<Error> ScriptReader::load(Command& command) {
     if (command.args.empty()) {
         return fail(command, "needs a bitmap file");
     }
-    const std::string path = besideScript(m_scriptPath, command.args[0]->text);
-    const sprite::Status read = m_readFile(path, m_fileBuffer);
-    if (!read) {
-        return fail(command, read.error().reason);
+    const std::string_view name = command.args[0].text;
+    if (const std::optional<unsigned char> control = controlCharacter(name)) {
+        return fail(command, "a name holding a control character (" + controlText(*control) + ")");
     }
-    const std::span<const std::uint8_t> file(m_fileBuffer);
-    if (file.size() < 2 || file[0] != 'B' || file[1] != 'M') {
-        return fail(command, "not a bitmap");
+    sprite::Result<std::string> path = namePath(command, name);
+    if (!path) {
+        return path.error();
     }
-    compiler::Bitmap bitmap;
-    const compiler::BitmapReason reason = compiler::readBitmap(file, bitmap, kMaxSheetSide);
-    if (reason != compiler::BitmapReason::accepted) {
-        return fail(command, bitmapProblem(reason));
+    // Straight into the image's storage: a failed load ends the script, so the image it replaces
+    // is not needed, and only one sheet is ever held.
+    if (!m_image) {
+        m_image.emplace();
     }
-    Image image;
-    image.width = bitmap.width;
-    image.height = bitmap.height;
-    image.pixels = std::move(bitmap.pixels);
-    // A table of fewer entries is padded with zeros.
-    image.palette = compiler::paletteRgbOf(bitmap.colours);
+    const sprite::Status loaded = m_files.load(path.value(), *m_image);
+    if (!loaded) {
+        return fail(command, loaded.error().reason);
+    }
     // Until a sprite has a frame, each load sets its palette; after that all must agree.
     if (spriteHasFrame()) {
-        if (image.palette != *m_sprite->palette) {
+        if (m_image->palette != *m_sprite->palette) {
             return fail(command, "doesn't share a palette with the previous bitmap");
         }
     }
-    m_image = std::move(image);
     return std::nullopt;
 }
 
@@ -407,18 +561,18 @@ std::optional<Error> ScriptReader::frame(Command& command) {
     }
     std::array<std::int32_t, 4> box{};  // x, y, w, h
     for (std::size_t i = 0; i < box.size(); ++i) {
-        const std::optional<std::int32_t> value = parseInteger(command.args[i]->text);
+        const std::optional<std::int32_t> value = number<std::int32_t>(command, i, leadingInteger);
         if (!value) {
-            return fail(command, "'" + command.args[i]->text + "' is not a whole number");
+            return fail(command, "'" + shownText(command.args[i].text) + "' is not a whole number");
         }
         box[i] = *value;
     }
     const auto [x, y, w, h] = box;
     float interval = kDefaultInterval;
     if (command.args.size() >= 5) {
-        const std::optional<float> value = parseFloat(command.args[4]->text);
+        const std::optional<float> value = number<float>(command, 4, leadingFloat);
         if (!value) {
-            return fail(command, "'" + command.args[4]->text + "' is not a number");
+            return fail(command, "'" + shownText(command.args[4].text) + "' is not a number");
         }
         if (!(*value > 0.0f)) {
             return fail(command, "the interval must be positive");
@@ -431,8 +585,8 @@ std::optional<Error> ScriptReader::frame(Command& command) {
     head.originX = -(w / 2);
     head.originY = h / 2;
     if (command.args.size() == 7) {
-        const std::optional<std::int32_t> ox = parseInteger(command.args[5]->text);
-        const std::optional<std::int32_t> oy = parseInteger(command.args[6]->text);
+        const std::optional<std::int32_t> ox = number<std::int32_t>(command, 5, leadingInteger);
+        const std::optional<std::int32_t> oy = number<std::int32_t>(command, 6, leadingInteger);
         if (!ox || !oy || *ox == INT32_MIN) {
             return fail(command, "the origin is not two whole numbers");
         }
@@ -465,103 +619,315 @@ std::optional<Error> ScriptReader::frame(Command& command) {
         return fail(command, "outside the bitmap (" + std::to_string(image.width) + " x " +
                                  std::to_string(image.height) + ")");
     }
-
     SpriteInProgress& s = *m_sprite;
+    if (m_group) {
+        const float before = m_group->totals.empty() ? 0.0f : m_group->totals.back();
+        const float total = addInterval(before, interval);
+        // Such a group cannot be read back: its times would not grow.
+        if (!std::isfinite(total)) {
+            return fail(command, "the group's running time (" + formatFloat(before) + " + " +
+                                     formatFloat(interval) + ") is past the largest float");
+        }
+        if (const sprite::Status counted = s.records->account(4); !counted) {
+            return fail(command, counted.error().reason);
+        }
+        m_group->totals.push_back(total);
+    } else {
+        s.extent.addEntry();
+    }
+    s.extent.addFrame(head);
     if (!spriteHasFrame()) {
         s.palette = image.palette;
     }
-    Frame frame;
-    frame.head = head;
-    frame.pixels.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    m_head.clear();
+    sprite::ByteWriter headWriter(m_head);
+    if (m_group) {
+        sprite::writeFrameHead(headWriter, head);
+    } else {
+        sprite::writeSingleEntryHead(headWriter, head);
+    }
+    const std::size_t width = static_cast<std::size_t>(w);
+    sprite::Result<std::span<std::uint8_t>> room =
+        s.records->next(m_head.size() + width * static_cast<std::size_t>(h));
+    if (!room) {
+        return fail(command, room.error().reason);
+    }
+    std::uint8_t* out = std::copy(m_head.begin(), m_head.end(), room.value().data());
     // Each cut pixel becomes 0 in the source, so a later overlapping cut reads zeros there.
     for (std::int32_t r = 0; r < h; ++r) {
         std::uint8_t* row =
             image.pixels.data() +
             static_cast<std::size_t>(y + r) * static_cast<std::size_t>(image.width) +
             static_cast<std::size_t>(x);
-        std::memcpy(frame.pixels.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(w),
-                    row, static_cast<std::size_t>(w));
-        std::memset(row, 0, static_cast<std::size_t>(w));
+        std::memcpy(out + static_cast<std::size_t>(r) * width, row, width);
+        std::memset(row, 0, width);
     }
-    if (m_group) {
-        const float before = m_group->frames.empty() ? 0.0f : m_group->frames.back().total;
-        frame.total = addInterval(before, interval);
-        m_group->frames.push_back(std::move(frame));
-    } else {
-        s.entries.push_back(Entry{false, {}});
-        s.entries.back().frames.push_back(std::move(frame));
+    if (const sprite::Status kept = s.records->keep(); !kept) {
+        return fail(command, kept.error().reason);
     }
+    ++s.out.frames;
+    s.out.groups += m_group && m_group->totals.size() == 1 ? 1 : 0;
     return std::nullopt;
 }
+
+}  // namespace
+
+sprite::Status sheetFromBitmap(std::span<const std::uint8_t> file, Sheet& sheet) {
+    if (file.size() < 2 || file[0] != 'B' || file[1] != 'M') {
+        return Error{{}, "not a bitmap"};
+    }
+    const std::optional<compiler::BitmapLayout> layout = compiler::readBitmapLayout(file);
+    if (!layout) {
+        return Error{{}, bitmapProblem(compiler::BitmapReason::tooShort)};
+    }
+    compiler::BitmapReason reason = compiler::checkForm(file, *layout, kMaxSheetSide);
+    if (reason != compiler::BitmapReason::accepted) {
+        return Error{{}, bitmapProblem(reason)};
+    }
+    sheet.width = layout->width;
+    sheet.height = layout->height < 0 ? -layout->height : layout->height;
+    sheet.pixels.resize(static_cast<std::size_t>(sheet.width) *
+                        static_cast<std::size_t>(sheet.height));
+    reason = compiler::decodePixels(file, *layout, sheet.pixels, kMaxSheetSide);
+    if (reason != compiler::BitmapReason::accepted) {
+        return Error{{}, bitmapProblem(reason)};
+    }
+    // A table of fewer entries is padded with zeros.
+    sheet.palette = compiler::paletteRgbOf(*compiler::referencePalette(file));
+    return sprite::Status::success();
+}
+
+sprite::Result<std::optional<std::string>> findIgnoringCase(const std::string& path) {
+    namespace fs = std::filesystem;
+    const fs::path whole = sprite::fsPath(path);
+    fs::path found = whole.root_path();
+    for (const fs::path& part : whole.relative_path()) {
+        const fs::path exact = found / part;
+        std::error_code error;
+        if (part == "." || part == ".." || fs::exists(fs::symlink_status(exact, error))) {
+            found = exact;
+            continue;
+        }
+        const std::string wanted = lowerAscii(sprite::utf8Path(part));
+        const fs::path folder = found.empty() ? fs::path(".") : found;
+        std::optional<fs::path> match;
+        for (fs::directory_iterator it(folder, error), end; !error && it != end;
+             it.increment(error)) {
+            const fs::path name = it->path().filename();
+            if (lowerAscii(sprite::utf8Path(name)) != wanted) {
+                continue;
+            }
+            if (match) {
+                return Error{path, "two files match it without regard to case: " +
+                                       sprite::utf8Path(found / *match) + " and " +
+                                       sprite::utf8Path(found / name)};
+            }
+            match = name;
+        }
+        if (!match) {
+            return std::optional<std::string>();
+        }
+        found /= *match;
+    }
+    return std::optional<std::string>(sprite::utf8Path(found));
+}
+
+sprite::Status loadBitmapSheet(const std::string& path, Sheet& sheet, compiler::BitmapFile& file,
+                               std::string* foundPath) {
+    using compiler::BitmapReason;
+    std::string opened = path;
+    BitmapReason reason = file.open(path);
+    if (reason == BitmapReason::cannotOpen) {
+        // Only a name that names nothing is looked for without regard to case.
+        std::error_code error;
+        if (!std::filesystem::exists(
+                std::filesystem::symlink_status(sprite::fsPath(path), error))) {
+            const sprite::Result<std::optional<std::string>> other = findIgnoringCase(path);
+            if (!other) {
+                return Error{path, other.error().reason};
+            }
+            if (other.value() && *other.value() != path) {
+                opened = *other.value();
+                reason = file.open(opened);
+            }
+        }
+    }
+    if (reason == BitmapReason::accepted) {
+        reason = file.readRows(kMaxSheetSide);
+    }
+    if (foundPath) {
+        *foundPath = opened;
+    }
+    if (reason == BitmapReason::cannotOpen) {
+        return Error{opened,
+                     file.error().ok() ? bitmapProblem(reason) : file.error().error().reason};
+    }
+    if (reason != BitmapReason::accepted) {
+        return Error{opened, bitmapProblem(reason)};
+    }
+    const sprite::Status decoded = sheetFromBitmap(file.bytes(), sheet);
+    if (!decoded) {
+        return Error{opened, decoded.error().reason};
+    }
+    return decoded;
+}
+
+namespace {
+
+sprite::Status keepBytes(ScriptSprite& s, const std::string&, const EmitSprite& emit) {
+    s.bytes.reserve(static_cast<std::size_t>(s.size));
+    return emit([&s](std::span<const std::uint8_t> piece) {
+        s.bytes.insert(s.bytes.end(), piece.begin(), piece.end());
+    });
+}
+
+enum class Run { keepBytes, check, write };
+
+constexpr std::size_t kReusedFileBytes = std::size_t{1} << 20;
+
+sprite::Result<std::vector<ScriptSprite>> runFile(const std::string& scriptPath,
+                                                  const ScriptOptions& options, Run run);
 
 }  // namespace
 
 sprite::Result<std::vector<ScriptSprite>> compileScript(std::string_view text,
                                                         const std::string& scriptPath,
                                                         const ScriptOptions& options,
-                                                        const ReadFile& readFile) {
-    ScriptReader reader(scriptPath, options, readFile);
+                                                        const LoadSheet& loadSheet,
+                                                        std::size_t heldFrameBytes) {
+    const ScriptFiles files{loadSheet, lexicalKey, keepBytes, heldFrameBytes};
+    ScriptReader reader(scriptPath, options, files);
     return reader.run(text);
 }
 
-sprite::Result<std::vector<ScriptSprite>> compileScriptFile(const std::string& scriptPath,
-                                                            const ScriptOptions& options) {
+sprite::Result<std::vector<ScriptSprite>> compileScript(std::string_view text,
+                                                        const std::string& scriptPath,
+                                                        const ScriptOptions& options,
+                                                        const ReadFile& readFile) {
+    std::vector<std::uint8_t> buffer;
+    return compileScript(text, scriptPath, options,
+                         LoadSheet([&](const std::string& path, Sheet& sheet) -> sprite::Status {
+                             const sprite::Status read = readFile(path, buffer);
+                             if (!read) {
+                                 return read;
+                             }
+                             return sheetFromBitmap(buffer, sheet);
+                         }));
+}
+
+namespace {
+
+// The sprites of a run that writes: each in a temporary file beside its target from the moment
+// it is complete, renamed over the target only once the whole script has compiled.
+class PendingSprites {
+public:
+    sprite::Status take(ScriptSprite& s, const std::string& key, const EmitSprite& emit) {
+        // A sprite of the same file as an earlier one replaces it; its temporary file goes.
+        std::erase_if(m_files, [&key](const Pending& p) { return p.key == key; });
+        auto file = std::make_unique<sprite::AtomicFile>(s.outputPath);
+        const sprite::Status emitted =
+            emit([&file](std::span<const std::uint8_t> piece) { file->write(piece); });
+        if (!emitted) {
+            return emitted;
+        }
+        // A written output waits without a descriptor, so any number of sprites fit the
+        // open-file limit.
+        if (!file->finishWriting()) {
+            return readable(file->commit());
+        }
+        m_files.push_back({key, std::move(file)});
+        return sprite::Status::success();
+    }
+
+    sprite::Status commit() {
+        for (Pending& p : m_files) {
+            if (const sprite::Status status = p.file->commit(); !status) {
+                return readable(status);
+            }
+        }
+        return sprite::Status::success();
+    }
+
+private:
+    // A failure naming its file as a message can show it: a sprite name of the script may be of
+    // any length and hold anything but a control character.
+    static sprite::Status readable(const sprite::Status& status) {
+        if (status) {
+            return status;
+        }
+        return Error{shownText(status.error().path, 200), status.error().reason};
+    }
+
+    struct Pending {
+        std::string key;
+        std::unique_ptr<sprite::AtomicFile> file;
+    };
+    std::vector<Pending> m_files;
+};
+
+sprite::Result<std::vector<ScriptSprite>> runFile(const std::string& scriptPath,
+                                                  const ScriptOptions& options, Run run) {
+    const bool write = run == Run::write;
     const sprite::Result<std::vector<std::uint8_t>> text = sprite::readFile(scriptPath);
     if (!text) {
         return text.error();
     }
     const std::vector<std::uint8_t>& bytes = text.value();
     std::vector<std::string> inputs = {scriptPath};
-    sprite::Result<std::vector<ScriptSprite>> compiled = compileScript(
-        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), scriptPath,
-        options, [&inputs](const std::string& path, std::vector<std::uint8_t>& out) {
-            inputs.push_back(path);
-            return sprite::readFileInto(path, out);
-        });
+    compiler::BitmapFile file;
+    std::string found;
+    PendingSprites pending;
+    const auto load = [&](const std::string& path, Sheet& sheet) {
+        const sprite::Status loaded = loadBitmapSheet(path, sheet, file, &found);
+        if (inputs.back() != found) {
+            inputs.push_back(found);
+        }
+        // The file's bytes are kept for the next load only while small: a large sheet is held
+        // once, decoded, not twice.
+        if (file.bytes().size() > kReusedFileBytes) {
+            file = compiler::BitmapFile();
+        }
+        return loaded;
+    };
+    const auto take = [&](ScriptSprite& s, const std::string& key, const EmitSprite& emit) {
+        if (run == Run::keepBytes) {
+            return keepBytes(s, key, emit);
+        }
+        return write ? pending.take(s, key, emit) : sprite::Status::success();
+    };
+    const ScriptFiles files{load, fileKey, take, sprite::kHeldFrameBytes};
+    ScriptReader reader(scriptPath, options, files);
+    sprite::Result<std::vector<ScriptSprite>> compiled =
+        reader.run(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     if (!compiled) {
         return compiled;
     }
-    // Everything is read before anything is written, but a sprite written over its own script
-    // or bitmap would still destroy it.
+    // Everything is read before anything is renamed into place, but a sprite written over its
+    // own script or bitmap would still destroy it.
     for (const ScriptSprite& s : compiled.value()) {
-        for (const std::string& input : inputs) {
-            std::error_code error;
-            if (std::filesystem::equivalent(sprite::fsPath(s.outputPath), sprite::fsPath(input),
-                                            error)) {
-                return Error{scriptPath, "writing " + s.outputPath +
-                                             " would overwrite one of the script's inputs"};
-            }
+        if (sprite::findSameFile(s.outputPath, inputs)) {
+            return Error{scriptPath,
+                         "writing " + s.outputPath + " would overwrite one of the script's inputs"};
+        }
+    }
+    if (write) {
+        if (const sprite::Status committed = pending.commit(); !committed) {
+            return committed.error();
         }
     }
     return compiled;
 }
 
-sprite::Status writeScriptSprites(const std::vector<ScriptSprite>& sprites) {
-    std::vector<std::unique_ptr<sprite::AtomicFile>> files;
-    for (const ScriptSprite& s : sprites) {
-        // What the tools write, they read: a sprite is read whole, up to a limit.
-        if (s.bytes.size() > sprite::kMaxWholeFileSize) {
-            return sprite::Error{s.outputPath,
-                                 "too large: the sprite would be more than 1 GiB, "
-                                 "the most that can be read back"};
-        }
-    }
-    for (const ScriptSprite& s : sprites) {
-        files.push_back(std::make_unique<sprite::AtomicFile>(s.outputPath));
-        files.back()->write(s.bytes);
-        // A written output waits without a descriptor, so any number of sprites fit the
-        // open-file limit.
-        if (!files.back()->finishWriting()) {
-            return files.back()->commit();
-        }
-    }
-    for (const std::unique_ptr<sprite::AtomicFile>& file : files) {
-        const sprite::Status status = file->commit();
-        if (!status) {
-            return status;
-        }
-    }
-    return sprite::Status::success();
+}  // namespace
+
+sprite::Result<std::vector<ScriptSprite>> compileScriptFile(const std::string& scriptPath,
+                                                            const ScriptOptions& options) {
+    return runFile(scriptPath, options, Run::keepBytes);
+}
+
+sprite::Result<std::vector<ScriptSprite>> runScriptFile(const std::string& scriptPath,
+                                                        const ScriptOptions& options, bool write) {
+    return runFile(scriptPath, options, write ? Run::write : Run::check);
 }
 
 }  // namespace script

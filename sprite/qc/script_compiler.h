@@ -6,11 +6,14 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "sprite/bmp/bitmap.h"
 #include "sprite/io/result.h"
+#include "sprite/spr/frame_records.h"
 #include "sprite/spr/sprite_format.h"
 
 namespace script {
@@ -25,7 +28,18 @@ struct ScriptOptions {
     bool anySize = false;
     // Where the one sprite of the script goes instead of NAME.spr; a script with more fails.
     std::optional<std::string> outputPath;
+    // The folder under which absolute Windows paths of the script (\quiver\sprites\a.bmp,
+    // C:\sprites\a.bmp) and, when given, absolute paths of its own (/quiver/sprites/a.bmp) are
+    // found: the drive letter and the leading separators are dropped. Without it an absolute
+    // Windows path is a failure that names the option.
+    std::optional<std::string> root;
+    // Told each warning, as "fire.qc:12" and what was done: a token skipped, a number read as far
+    // as it is one, a sprite written over by a later one of the same name. The first
+    // kMaxWarnings are told, then one that says how many more there were.
+    std::function<void(const sprite::Error&)> warning;
 };
+
+inline constexpr int kMaxWarnings = 100;
 
 // One sprite of a script, compiled.
 struct ScriptSprite {
@@ -34,13 +48,42 @@ struct ScriptSprite {
     int line = 0;             // the line of its $spritename
     std::int32_t frames = 0;  // pictures, grouped or not
     std::int32_t groups = 0;
+    std::uint64_t size = 0;  // bytes of the .spr file
     sprite::SpriteHeader header;
-    std::vector<std::uint8_t> bytes;  // the whole .spr file
+    std::vector<std::uint8_t> bytes;  // the whole .spr file, from compileScript only
 };
 
 // Reads the bitmap a $load names, at the script's folder joined with the name.
 using ReadFile =
     std::function<sprite::Status(const std::string& path, std::vector<std::uint8_t>& bytes)>;
+
+// What a $load gives: a sheet of palette indices, rows from the top, and the palette they index.
+// Every image format a script may load ends here.
+struct Sheet {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::vector<std::uint8_t> pixels;  // width x height
+    compiler::PaletteRgb palette{};    // red, green, blue per colour; missing colours are 0
+};
+
+// Turns the file at path into sheet (whose storage may be reused); a failure's reason says why,
+// in words for the script's message ("cannot open: No such file or directory").
+using LoadSheet = std::function<sprite::Status(const std::string& path, Sheet& sheet)>;
+
+// A whole bitmap file in memory as a sheet: an 8-bit bitmap of at most kMaxSheetSide a side.
+sprite::Status sheetFromBitmap(std::span<const std::uint8_t> file, Sheet& sheet);
+
+// The bitmap at path as a sheet, read once as far as its headers, colour table and rows; a name
+// that matches no file exactly finds the one file of its folder whose name matches without
+// regard to case, as on Windows, and two such files are a failure naming both. file's buffer is
+// reused from one load to the next.
+sprite::Status loadBitmapSheet(const std::string& path, Sheet& sheet, compiler::BitmapFile& file,
+                               std::string* foundPath = nullptr);
+
+// The path a name matching without regard to case finds (the path itself when it names a file),
+// folder by folder; none when nothing matches. Two names of one folder that match is a failure
+// naming both.
+sprite::Result<std::optional<std::string>> findIgnoringCase(const std::string& path);
 
 // Compiles the text of the script at scriptPath. A failure's text names the script, the line and
 // what is wrong, as "fire.qc:12: $frame 4 0 32 32: not a multiple of 8" (the Error's path is
@@ -49,14 +92,25 @@ sprite::Result<std::vector<ScriptSprite>> compileScript(std::string_view text,
                                                         const std::string& scriptPath,
                                                         const ScriptOptions& options,
                                                         const ReadFile& readFile);
+// The same with the loads made by loadSheet; frame records past heldFrameBytes wait in a
+// temporary file until their sprite is complete.
+sprite::Result<std::vector<ScriptSprite>> compileScript(
+    std::string_view text, const std::string& scriptPath, const ScriptOptions& options,
+    const LoadSheet& loadSheet, std::size_t heldFrameBytes = sprite::kHeldFrameBytes);
 
-// Reads the script and its bitmaps from the file system and compiles it. A sprite that would be
-// written over the script or one of its bitmaps is a failure.
+// Reads the script and its bitmaps from the file system and compiles it, holding each sprite's
+// bytes (for small scripts and tests; runScriptFile holds none). A sprite that would be
+// written over the script or one of its bitmaps is a failure. Two sprites of one file, however
+// spelled ("a" and "./a"), are one sprite: the later is written over the earlier.
 sprite::Result<std::vector<ScriptSprite>> compileScriptFile(const std::string& scriptPath,
                                                             const ScriptOptions& options);
 
-// Writes every sprite through a temporary file in its folder; the temporary files are renamed
-// over the targets only once all of them are complete. Returns the first failure.
-sprite::Status writeScriptSprites(const std::vector<ScriptSprite>& sprites);
+// The same without holding the sprites' bytes (ScriptSprite::bytes stays empty), and unless write
+// is false it writes the sprites: each sprite's frames wait as the compile does (in
+// memory up to kHeldFrameBytes, beyond it in a temporary file), and a finished sprite goes to
+// a temporary file beside its target. The temporary files are renamed over the targets only
+// once the whole script has compiled; a failure leaves every target as it was.
+sprite::Result<std::vector<ScriptSprite>> runScriptFile(const std::string& scriptPath,
+                                                        const ScriptOptions& options, bool write);
 
 }  // namespace script

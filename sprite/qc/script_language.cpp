@@ -3,6 +3,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace script {
@@ -56,13 +57,14 @@ bool gameCompilerTakesSize(std::int32_t width, std::int32_t height) {
            height <= kMaxFrameSide && width % kFrameGrid == 0 && height % kFrameGrid == 0;
 }
 
-std::optional<TokenizeError> tokenize(std::string_view text, std::vector<Token>& tokens) {
-    int line = 1;
-    std::size_t i = 0;
-    while (i < text.size()) {
+void Tokenizer::advance() {
+    m_ahead.reset();
+    const std::string_view text = m_text;
+    std::size_t& i = m_position;
+    while (i < text.size() && !m_error) {
         const char c = text[i];
         if (c == '\n') {
-            ++line;
+            ++m_line;
             ++i;
         } else if (isBlank(c)) {
             ++i;
@@ -72,16 +74,72 @@ std::optional<TokenizeError> tokenize(std::string_view text, std::vector<Token>&
         } else if (c == '"') {
             const std::size_t end = text.find_first_of("\"\n", i + 1);
             if (end == std::string_view::npos || text[end] == '\n') {
-                return TokenizeError{line, "a quote that its line does not close"};
+                m_error = TokenizeError{m_line, "a quote that its line does not close"};
+                return;
             }
-            tokens.push_back(Token{std::string(text.substr(i + 1, end - i - 1)), line, true});
+            m_ahead = TokenView{text.substr(i + 1, end - i - 1), m_line, true};
             i = end + 1;
+            return;
         } else {
             const std::size_t start = i;
             while (i < text.size() && !isBlank(text[i])) {
                 ++i;
             }
-            tokens.push_back(Token{std::string(text.substr(start, i - start)), line, false});
+            m_ahead = TokenView{text.substr(start, i - start), m_line, false};
+            return;
+        }
+    }
+}
+
+const std::optional<TokenView>& Tokenizer::peek() {
+    if (!m_peeked) {
+        advance();
+        m_peeked = true;
+    }
+    return m_ahead;
+}
+
+std::optional<TokenView> Tokenizer::next() {
+    peek();
+    m_peeked = false;
+    return m_ahead;
+}
+
+std::optional<TokenizeError> tokenize(std::string_view text, std::vector<Token>& tokens) {
+    Tokenizer tokenizer(text);
+    while (const std::optional<TokenView> token = tokenizer.next()) {
+        tokens.push_back(Token{std::string(token->text), token->line, token->quoted});
+    }
+    return tokenizer.error();
+}
+
+std::string shownText(std::string_view text, std::size_t maxBytes) {
+    std::string out;
+    const bool cut = text.size() > maxBytes;
+    text = text.substr(0, maxBytes);
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 32 || byte == 127) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return cut ? out + "..." : out;
+}
+
+std::string shownToken(const TokenView& token, std::size_t maxBytes) {
+    const std::string text = shownText(token.text, maxBytes);
+    return token.quoted ? "\"" + text + "\"" : text;
+}
+
+std::optional<unsigned char> controlCharacter(std::string_view name) {
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 32 || byte == 127) {
+            return byte;
         }
     }
     return std::nullopt;
@@ -96,7 +154,10 @@ std::optional<std::string> quotedName(std::string_view name) {
         blank = blank || isBlank(c);
     }
     if (blank || startsComment(name)) {
-        return "\"" + std::string(name) + "\"";
+        std::string quoted(1, '"');
+        quoted.append(name);
+        quoted += '"';
+        return quoted;
     }
     return std::string(name);
 }
@@ -108,36 +169,60 @@ std::string tokenText(const Token& token) {
     return token.text;
 }
 
-std::optional<std::int32_t> parseInteger(std::string_view token) {
-    if (token.starts_with('+')) {
-        token.remove_prefix(1);
-        if (token.starts_with('-')) {
-            return std::nullopt;
-        }
-    }
-    std::int32_t value = 0;
-    const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), value);
-    if (error != std::errc() || end != token.data() + token.size() || token.empty()) {
+namespace {
+
+// The sign the game's compiler reads before a number: '-' or a '+' that is dropped.
+std::size_t plusSign(std::string_view token) {
+    return token.starts_with('+') && !token.substr(1).starts_with('-') ? 1 : 0;
+}
+
+}  // namespace
+
+std::optional<LeadingNumber<std::int32_t>> leadingInteger(std::string_view token) {
+    const std::size_t sign = plusSign(token);
+    if (token.starts_with("+-")) {
         return std::nullopt;
     }
-    return value;
+    const std::string_view rest = token.substr(sign);
+    std::int32_t value = 0;
+    const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), value);
+    if (error != std::errc()) {
+        return std::nullopt;
+    }
+    return LeadingNumber<std::int32_t>{value, sign + static_cast<std::size_t>(end - rest.data())};
+}
+
+std::optional<LeadingNumber<float>> leadingFloat(std::string_view token) {
+    const std::size_t sign = plusSign(token);
+    if (token.starts_with("+-")) {
+        return std::nullopt;
+    }
+    const std::string_view rest = token.substr(sign);
+    double value = 0.0;
+    const auto [end, error] =
+        std::from_chars(rest.data(), rest.data() + rest.size(), value, std::chars_format::general);
+    if (error != std::errc() || !std::isfinite(value) ||
+        std::fabs(value) > std::numeric_limits<float>::max()) {
+        return std::nullopt;
+    }
+    return LeadingNumber<float>{static_cast<float>(value),
+                                sign + static_cast<std::size_t>(end - rest.data())};
+}
+
+std::optional<std::int32_t> parseInteger(std::string_view token) {
+    const auto number = leadingInteger(token);
+    if (!number || number->length != token.size()) {
+        return std::nullopt;
+    }
+    return number->value;
 }
 
 std::optional<float> parseFloat(std::string_view token) {
-    if (token.starts_with('+')) {
-        token.remove_prefix(1);
-        if (token.starts_with('-')) {
-            return std::nullopt;
-        }
-    }
-    double value = 0.0;
-    const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), value,
-                                              std::chars_format::general);
-    if (error != std::errc() || end != token.data() + token.size() || token.empty() ||
-        !std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max()) {
+    const auto number = leadingFloat(token);
+    if (!number || number->length != token.size()) {
         return std::nullopt;
     }
-    return static_cast<float>(value);
+    return number->value;
 }
 
 std::string formatFloat(float value) {

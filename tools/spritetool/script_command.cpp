@@ -50,6 +50,11 @@ int runScript(const Args& args, Streams io) {
             checkOnly = true;
         } else if (arg == "--any-size") {
             options.anySize = true;
+        } else if (arg == "--root") {
+            if (++i == args.size() || args[i].empty()) {
+                return usageError(io, "script: --root needs a folder");
+            }
+            options.root = args[i];
         } else if (arg == "-o") {
             if (++i == args.size()) {
                 return usageError(io, "script: -o needs a file name");
@@ -69,7 +74,11 @@ int runScript(const Args& args, Streams io) {
         return usageError(io, "script needs a script file (FILE.qc)");
     }
 
-    const auto compiled = script::compileScriptFile(scriptPath, options);
+    // Warnings go out as they come, so that they keep their order with a failure's message.
+    options.warning = [&io](const sprite::Error& warning) {
+        io.err << warning.path << ": warning: " << warning.reason << "\n";
+    };
+    const auto compiled = script::runScriptFile(scriptPath, options, !checkOnly);
     if (!compiled) {
         io.err << compiled.error().text() << "\n";
         return kExitFailed;
@@ -80,11 +89,6 @@ int runScript(const Args& args, Streams io) {
             io.out << summary(s) << " (checked, not written)\n";
         }
         return kExitOk;
-    }
-    const sprite::Status written = script::writeScriptSprites(sprites);
-    if (!written) {
-        io.err << written.error().text() << "\n";
-        return kExitFailed;
     }
     // Nothing may run into a sprite that went to standard output.
     std::ostream& to = options.outputPath == kStandardOutput ? io.err : io.out;

@@ -1,15 +1,12 @@
 #include "compiler.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
 #include <optional>
 #include <span>
 
 #include "sprite/io/byte_io.h"
 #include "sprite/io/file_io.h"
+#include "sprite/spr/frame_records.h"
 #include "sprite/spr/sprite_writer.h"
 #include "wizard/compiler/bitmap_check.h"
 
@@ -17,134 +14,7 @@ namespace compiler {
 
 namespace {
 
-std::string systemError() {
-    const int code = errno;
-    return code != 0 ? std::string(std::strerror(code)) : std::string("unknown error");
-}
-
-// The frame records of a sprite being compiled, in list order, until its header can be written.
-// They are held in memory up to a limit, in pieces that are never copied or cleared: each record
-// is built in place (one buffer grown by doubling, or cleared before use, costs more than the rest
-// of the compile). Beyond the limit they go on in an unnamed temporary file that the system
-// removes however the process ends.
-class FrameRecords {
-public:
-    FrameRecords(std::string outputPath, std::size_t heldLimit)
-        : m_output(std::move(outputPath)), m_limit(heldLimit) {}
-
-    // Room for the next record of size bytes, to be filled and then kept by keep(). Its bytes
-    // hold anything until filled.
-    sprite::Result<std::span<std::uint8_t>> next(std::size_t size) {
-        // What the tools write, they read: a sprite is read whole, up to a limit.
-        if (size > kLargestRecords - m_total) {
-            return failure(
-                "too large: the sprite would be more than 1 GiB, the most that can be "
-                "read back");
-        }
-        m_total += size;
-        if (!m_spill && m_held + size > m_limit) {
-            errno = 0;
-            m_spill.reset(std::tmpfile());
-            if (!m_spill) {
-                return failure("cannot create a temporary file: " + systemError());
-            }
-            for (const Piece& piece : m_pieces) {
-                if (!spill({piece.bytes.get(), piece.size})) {
-                    return failure("cannot write a temporary file: " + systemError());
-                }
-            }
-            m_pieces.clear();
-        }
-        if (m_spill) {
-            if (m_scratch.size() < size) {
-                m_scratch.resize(size);
-            }
-            m_next = {m_scratch.data(), size};
-            return m_next;
-        }
-        if (m_pieces.empty() || m_pieces.back().capacity - m_pieces.back().size < size) {
-            // Each piece twice the last, up to 16 MiB: few allocations, and large enough for the
-            // system to back them with large pages.
-            const std::size_t capacity =
-                m_pieces.empty() ? kFirstPiece
-                                 : std::min(2 * m_pieces.back().capacity, kLargestPiece);
-            Piece& piece = m_pieces.emplace_back();
-            piece.capacity = std::max(capacity, size);
-            piece.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(piece.capacity);
-        }
-        Piece& piece = m_pieces.back();
-        m_next = {piece.bytes.get() + piece.size, size};
-        return m_next;
-    }
-
-    // Keeps the record filled in the room next() gave.
-    sprite::Status keep() {
-        if (m_spill) {
-            if (!spill(m_next)) {
-                return failure("cannot write a temporary file: " + systemError());
-            }
-        } else {
-            m_pieces.back().size += m_next.size();
-            m_held += m_next.size();
-        }
-        return sprite::Status::success();
-    }
-
-    // Copies every record into out, in order.
-    sprite::Status writeTo(sprite::AtomicFile& out) {
-        if (m_spill) {
-            errno = 0;
-            if (std::fflush(m_spill.get()) != 0 || std::fseek(m_spill.get(), 0, SEEK_SET) != 0) {
-                return failure("cannot read a temporary file: " + systemError());
-            }
-            std::vector<std::uint8_t> piece(kFirstPiece);
-            for (;;) {
-                const std::size_t got = std::fread(piece.data(), 1, piece.size(), m_spill.get());
-                out.write(std::span<const std::uint8_t>(piece).first(got));
-                if (got < piece.size()) {
-                    break;
-                }
-            }
-            if (std::ferror(m_spill.get()) != 0) {
-                return failure("cannot read a temporary file: " + systemError());
-            }
-        }
-        for (const Piece& piece : m_pieces) {
-            out.write(std::span<const std::uint8_t>(piece.bytes.get(), piece.size));
-        }
-        return sprite::Status::success();
-    }
-
-private:
-    static constexpr std::size_t kFirstPiece = std::size_t{1} << 20;
-    static constexpr std::size_t kLargestRecords =
-        sprite::kMaxWholeFileSize - sprite::kFirstFrameOffset;
-    static constexpr std::size_t kLargestPiece = std::size_t{16} << 20;
-
-    struct Piece {
-        std::unique_ptr<std::uint8_t[]> bytes;
-        std::size_t size = 0;  // bytes of records
-        std::size_t capacity = 0;
-    };
-    struct Closer {
-        void operator()(std::FILE* f) const { std::fclose(f); }
-    };
-
-    bool spill(std::span<const std::uint8_t> bytes) {
-        errno = 0;
-        return std::fwrite(bytes.data(), 1, bytes.size(), m_spill.get()) == bytes.size();
-    }
-    sprite::Error failure(std::string reason) const { return {m_output, std::move(reason)}; }
-
-    std::string m_output;
-    std::size_t m_limit;
-    std::size_t m_held = 0;   // bytes of records in m_pieces
-    std::size_t m_total = 0;  // bytes of records asked for, held or spilled
-    std::vector<Piece> m_pieces;
-    std::vector<std::uint8_t> m_scratch;  // the next record, once spilling
-    std::span<std::uint8_t> m_next;
-    std::unique_ptr<std::FILE, Closer> m_spill;
-};
+using sprite::FrameRecords;
 
 // Both compiles: one pass over the list, each file opened and read once, its record built and
 // kept. With checks, each file is checked as a picking run would and the records are built only

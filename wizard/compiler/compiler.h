@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "sprite/io/result.h"
+#include "sprite/spr/frame_records.h"
 #include "sprite/spr/sprite_format.h"
 #include "wizard/compiler/bitmap_check.h"
 
@@ -14,7 +15,7 @@ namespace compiler {
 // The header goes first in a sprite and needs the largest sides, so the frame records wait until
 // every file is read: in memory up to this many bytes, beyond it in an unnamed temporary file,
 // so that memory stays bounded by this plus the largest frame whatever the number of frames.
-inline constexpr std::size_t kHeldFrameBytes = std::size_t{64} << 20;
+inline constexpr std::size_t kHeldFrameBytes = sprite::kHeldFrameBytes;
 
 // Compiles the listed bitmaps, in list order, into one sprite at outputPath. Returns success, or
 // an error naming the file and what failed. Each file is opened and read once, as far as its rows

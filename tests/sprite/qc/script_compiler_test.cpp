@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -314,8 +315,6 @@ TEST(CompileScript, EveryErrorNamesTheScriptTheLineAndWhatIsWrong) {
         {"$spritename a\n$beamlength long\n", "fire.qc:2: $beamlength long: not a number"},
         {"$spritename a\n$beamlength\n", "fire.qc:2: $beamlength: needs a length"},
         {"$SpriteName a\n", "fire.qc:1: $SpriteName: unknown command"},
-        {"$spritename a\nhello\n", "fire.qc:2: hello: not a command"},
-        {"$spritename a\n$sync 1\n", "fire.qc:2: 1: not a command"},
         {"$spritename\n", "fire.qc:1: $spritename: needs a name"},
         {"$spritename \"\"\n", "fire.qc:1: $spritename \"\": needs a name"},
         {a + "$groupstart\n$groupend\n", "fire.qc:4: $groupend: empty group"},
@@ -340,8 +339,6 @@ TEST(CompileScript, EveryErrorNamesTheScriptTheLineAndWhatIsWrong) {
         {"$spritename a\n$spritename b\n$load sheet.bmp\n$frame 0 0 8 8\n",
          "fire.qc:1: $spritename a: no frames"},
         {a + "$frame 0 0 8 8\n$spritename b\n", "fire.qc:4: $spritename b: no frames"},
-        {a + "$frame 0 0 8 8\n$spritename a\n",
-         "fire.qc:4: $spritename a: a sprite of this name is already made at line 1"},
         {"", "fire.qc: describes no sprite ($spritename NAME starts one)"},
         {"// only a comment\r\n", "fire.qc: describes no sprite ($spritename NAME starts one)"},
         {"$spritename a\r\n$load \"sheet.bmp\r\n",
@@ -372,7 +369,8 @@ TEST(CompileScript, OutputPathOption) {
     const auto two = compile(one + "$spritename b\n$frame 8 8 8 8\n", files, options);
     ASSERT_FALSE(two);
     EXPECT_EQ(two.error().text(),
-              "scripts/fire.qc: -o names one sprite, but the script describes 2");
+              "scripts/fire.qc:4: $spritename b: a second sprite, but -o names one (sprite of "
+              "line 1)");
 }
 
 TEST(CompileScript, BitmapsAreFoundBesideTheScript) {
@@ -393,3 +391,171 @@ TEST(CompileScript, BitmapsAreFoundBesideTheScript) {
 }
 
 }  // namespace
+
+namespace {
+
+struct ModderCase {
+    const char* what;
+    std::string script;
+    ExpectedSprite expected;
+    std::vector<std::string> warnings;  // as told, after "scripts/fire.qc:"
+    std::optional<std::string> root = {};
+};
+
+std::vector<ModderCase> modderCases() {
+    const std::string head = "$spritename fire\n";
+    return {
+        {"'\\' separates folders",
+         head + "$load sub\\sheet.bmp\n$frame 8 0 8 8\n",
+         ExpectedSprite().single({8, 0, 8, 8}),
+         {}},
+        {"an absolute Windows path under --root",
+         head + "$load \\quiver\\sprites\\sheet.bmp\n$frame 0 8 8 8\n",
+         ExpectedSprite().single({0, 8, 8, 8}),
+         {},
+         "game"},
+        {"a drive letter under --root",
+         head + "$load C:\\quiver\\sprites\\sheet.bmp\n$frame 0 0 8 8\n",
+         ExpectedSprite().single({0, 0, 8, 8}),
+         {},
+         "game"},
+        {"an absolute path of slashes under --root",
+         head + "$load /quiver/sprites/sheet.bmp\n$frame 0 0 8 8\n",
+         ExpectedSprite().single({0, 0, 8, 8}),
+         {},
+         "game"},
+        {"a word that is not a command is skipped",
+         head + "$load sheet.bmp\n$frame 0 0 8 8\n/             \n// next\nhello $frame 8 0 8 8\n",
+         ExpectedSprite().single({0, 0, 8, 8}).single({8, 0, 8, 8}),
+         {"4: /: not a command, skipped", "6: hello: not a command, skipped"}},
+        {"a number with junk after it is read as far as it is a number",
+         head + "$load sheet.bmp\n$frame 0 0 64 64\\\n",
+         ExpectedSprite().single({0, 0, 64, 64}),
+         {"3: $frame 0 0 64 64\\: '64\\' read as 64, the rest ignored"}},
+        {"an interval and an origin with junk",
+         head + "$load sheet.bmp\n$groupstart\n$frame 0 0 8 8 0.5s 3x -4;\n$groupend\n",
+         ExpectedSprite().group({{0, 0, 8, 8, {{-3, -4}}, 0.5f}}),
+         {"4: $frame 0 0 8 8 0.5s 3x -4;: '0.5s' read as 0.5, the rest ignored",
+          "4: $frame 0 0 8 8 0.5s 3x -4;: '3x' read as 3, the rest ignored",
+          "4: $frame 0 0 8 8 0.5s 3x -4;: '-4;' read as -4, the rest ignored"}},
+        {"a name used again: the later sprite replaces the earlier",
+         "$spritename fire\n$load sheet.bmp\n$frame 0 0 16 16\n$spritename other\n"
+         "$frame 16 0 8 8\n$spritename ./fire\n$frame 32 0 8 8\n",
+         ExpectedSprite().single({32, 0, 8, 8}),
+         {"6: $spritename ./fire: the same file as the sprite of line 1, which this one "
+          "replaces"}},
+    };
+}
+
+}  // namespace
+
+TEST(CompileScript, TakesScriptsAsModdersWroteThem) {
+    for (const ModderCase& c : modderCases()) {
+        SCOPED_TRACE(c.what);
+        FakeFiles files = standardFiles();
+        files.files["scripts/sub/sheet.bmp"] = sheet(64, 64);
+        files.files["game/quiver/sprites/sheet.bmp"] = sheet(64, 64);
+        ScriptOptions options;
+        options.root = c.root;
+        std::vector<std::string> warnings;
+        options.warning = [&warnings](const sprite::Error& w) {
+            EXPECT_TRUE(w.path.starts_with("scripts/fire.qc:")) << w.path;
+            warnings.push_back(w.path.substr(16) + ": " + w.reason);
+        };
+        const auto compiled = compile(c.script, files, options);
+        ASSERT_TRUE(compiled) << compiled.error().text();
+        const ScriptSprite& s = compiled.value().back();
+        EXPECT_EQ(std::filesystem::path(s.outputPath).lexically_normal(), "scripts/fire.spr");
+        EXPECT_EQ(s.bytes, c.expected.bytes());
+        EXPECT_EQ(warnings, c.warnings);
+    }
+}
+
+TEST(CompileScript, RefusesNamesAndNumbersNoScriptMeans) {
+    const std::string a = "$spritename a\n$load sheet.bmp\n";
+    struct Refusal {
+        std::string script;
+        std::string text;  // after "scripts/"
+    };
+    const Refusal cases[] = {
+        {"$spritename a\n$load \\quiver\\sheet.bmp\n",
+         "fire.qc:2: $load \\quiver\\sheet.bmp: an absolute Windows path; give --root DIR to find "
+         "such paths under DIR"},
+        {"$spritename C:\\sprites\\a\n",
+         "fire.qc:1: $spritename C:\\sprites\\a: an absolute Windows path; give --root DIR to "
+         "find such paths under DIR"},
+        {std::string("$spritename \"victim.txt\0\"\n", 26),
+         "fire.qc:1: $spritename \"victim.txt\\x00\": a name holding a control character (\\x00)"},
+        {std::string("$spritename a\n$load \"sheet.bmp\0junk\"\n", 38),
+         "fire.qc:2: $load \"sheet.bmp\\x00junk\": a name holding a control character (\\x00)"},
+        {"$spritename \"a\tb\"\n",
+         "fire.qc:1: $spritename \"a\\x09b\": a name holding a control character (\\x09)"},
+        {"$spritename \"a\x7f\"\n",
+         "fire.qc:1: $spritename \"a\\x7F\": a name holding a control character (\\x7F)"},
+        {a + "$frame 0 0 x64 64\n", "fire.qc:3: $frame 0 0 x64 64: 'x64' is not a whole number"},
+        {a + "$frame 0 0 8 8 .x\n", "fire.qc:3: $frame 0 0 8 8 .x: '.x' is not a number"},
+        {a + "$groupstart\n$frame 0 0 8 8 3.4e38\n$frame 0 0 8 8 3.4e38\n",
+         "fire.qc:5: $frame 0 0 8 8 3.4e38: the group's running time (3.4e+38 + 3.4e+38) is past "
+         "the largest float"},
+        {a + "$load " + std::string(300, 'n') + ".bmp\n",
+         "fire.qc:3: $load " + std::string(80, 'n') +
+             "...: cannot open: No such file or directory"},
+    };
+    for (const Refusal& c : cases) {
+        FakeFiles files = standardFiles();
+        const auto compiled = compile(c.script, files);
+        ASSERT_FALSE(compiled) << c.text;
+        EXPECT_EQ(compiled.error().text(), "scripts/" + c.text);
+    }
+    // Nothing was asked of the file system for a name that would have been cut short.
+    FakeFiles files = standardFiles();
+    ASSERT_FALSE(compile(std::string("$spritename a\n$load \"sheet.bmp\0junk\"\n", 38), files));
+    EXPECT_TRUE(files.reads.empty());
+}
+
+TEST(CompileScript, WarningsStopAtOneHundredAndSayHowManyMore) {
+    FakeFiles files = standardFiles();
+    ScriptOptions options;
+    std::vector<sprite::Error> warnings;
+    options.warning = [&warnings](const sprite::Error& w) { warnings.push_back(w); };
+    std::string text = "$spritename a\n$load sheet.bmp\n$frame 0 0 8 8\n";
+    for (int i = 0; i < 150; ++i) {
+        text += "x\n";
+    }
+    ASSERT_TRUE(compile(text, files, options));
+    ASSERT_EQ(warnings.size(), static_cast<std::size_t>(script::kMaxWarnings) + 1);
+    EXPECT_EQ(warnings[99].path, "scripts/fire.qc:103");
+    EXPECT_EQ(warnings.back().text(), "scripts/fire.qc: 50 more warnings");
+}
+
+TEST(CompileScript, FramesSpilledPastTheHeldLimitComeOutTheSame) {
+    // Groups among single frames, so that each group's head is put back between spilled records.
+    const std::string text =
+        "$spritename a\n$load sheet.bmp\n$frame 0 0 8 8\n$groupstart\n$frame 8 0 16 8 0.2\n"
+        "$frame 24 0 8 16 0.3\n$groupend\n$groupstart\n$frame 0 32 32 32\n$groupend\n"
+        "$frame 40 40 8 8\n";
+    const ExpectedSprite expected =
+        ExpectedSprite()
+            .single({0, 0, 8, 8})
+            .group({{8, 0, 16, 8, {}, 0.2f}, {24, 0, 8, 16, {}, 0.2f + 0.3f}})
+            .group({{0, 32, 32, 32, {}, 0.1f}})
+            .single({40, 40, 8, 8});
+    for (const std::size_t held : {std::size_t{0}, std::size_t{200}, sprite::kHeldFrameBytes}) {
+        SCOPED_TRACE(held);
+        FakeFiles files = standardFiles();
+        const script::ReadFile read = files.reader();
+        std::vector<std::uint8_t> buffer;
+        const auto compiled = script::compileScript(
+            text, "scripts/fire.qc", {},
+            [&](const std::string& path, script::Sheet& sheet) -> sprite::Status {
+                const sprite::Status status = read(path, buffer);
+                return status ? script::sheetFromBitmap(buffer, sheet) : status;
+            },
+            held);
+        ASSERT_TRUE(compiled) << compiled.error().text();
+        EXPECT_EQ(compiled.value().front().bytes, expected.bytes());
+        EXPECT_EQ(compiled.value().front().size, expected.bytes().size());
+        EXPECT_EQ(compiled.value().front().frames, 5);
+        EXPECT_EQ(compiled.value().front().groups, 2);
+    }
+}

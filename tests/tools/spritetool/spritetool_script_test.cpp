@@ -112,7 +112,9 @@ TEST_F(SpritetoolScript, OutputOptionForAScriptWithOneSprite) {
 
     const Outcome two = runScript({scriptFile(twoSprites), "-o", dir.file("out/two.spr")});
     EXPECT_EQ(two.status, spritetool::kExitFailed);
-    EXPECT_EQ(two.err, dir.file("fire.qc") + ": -o names one sprite, but the script describes 2\n");
+    EXPECT_EQ(two.err, dir.file("fire.qc") +
+                           ":9: $spritename b: a second sprite, but -o names one (sprite of "
+                           "line 1)\n");
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "out" / "two.spr"));
 }
 
@@ -185,7 +187,7 @@ TEST_F(SpritetoolScript, ProgramExitStatuses) {
     EXPECT_EQ(status("--help"), 0);
     const Bytes help = readBytes(dir.file("stdout"));
     EXPECT_NE(std::string(help.begin(), help.end())
-                  .find("script [--check] [--any-size] [-o OUT.spr] FILE.qc"),
+                  .find("script [--check] [--any-size] [--root DIR] [-o OUT.spr] FILE.qc"),
               std::string::npos);
 }
 
