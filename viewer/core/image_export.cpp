@@ -86,6 +86,24 @@ void placeFrame(std::vector<std::uint8_t>& image, std::int64_t width, std::int64
     }
 }
 
+// Writes the script that rebuilds the sprite from what was just exported, and notes what a
+// script cannot rebuild. False when the script could not be written.
+template <class Fail>
+bool writeRebuildScript(const std::string& scriptPath, const LoadedSprite& sprite,
+                        const std::string& base, const ScriptSource& source, ExportReport& report,
+                        const Fail& fail) {
+    const sprite::Status status = writeScriptFile(scriptPath, sprite, base, source);
+    if (!status) {
+        fail(status.error());
+        return false;
+    }
+    ++report.written;
+    for (std::string& warning : scriptRebuildNotes(sprite)) {
+        report.warnings.push_back(Error{scriptPath, std::move(warning)});
+    }
+    return true;
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> fullPalette(const LoadedSprite& sprite) {
@@ -210,15 +228,7 @@ ExportReport writePngSequence(const LoadedSprite& sprite, const std::string& bas
         }
         ScriptSource source;
         source.extension = std::string(kPngExtension);
-        const sprite::Status status = writeScriptFile(scriptPath, sprite, base, source);
-        if (!status) {
-            fail(status.error());
-            return report;
-        }
-        ++report.written;
-        for (std::string& warning : scriptRebuildNotes(sprite)) {
-            report.warnings.push_back(Error{scriptPath, std::move(warning)});
-        }
+        writeRebuildScript(scriptPath, sprite, base, source, report, fail);
     }
     return report;
 }
@@ -339,15 +349,7 @@ ExportReport writeSheet(const LoadedSprite& sprite, const std::string& base, int
     script.columns = layout.value().columns;
     script.cellWidth = layout.value().cellWidth;
     script.cellHeight = layout.value().cellHeight;
-    status = writeScriptFile(scriptPath, sprite, base, script);
-    if (!status) {
-        fail(status.error());
-        return report;
-    }
-    ++report.written;
-    for (std::string& warning : scriptRebuildNotes(sprite)) {
-        report.warnings.push_back(Error{scriptPath, std::move(warning)});
-    }
+    writeRebuildScript(scriptPath, sprite, base, script, report, fail);
     return report;
 }
 
