@@ -4,20 +4,19 @@
 // no refinement, mapped by it with the palette held), and our time per pixel on one core.
 #include <dlfcn.h>
 #include <libimagequant.h>
-#include <spng.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "sprite/io/file_io.h"
 #include "sprite/palette/shared_palette.h"
+#include "sprite/png/png_format.h"
 
 namespace {
 
@@ -30,28 +29,17 @@ constexpr double kTargetGainDb = 0.2;      // average over sequences, normal and
 constexpr double kTargetUsPerPixel = 0.5;  // one core, palette included
 constexpr int kRuns = 3;
 
-// Until the project reads PNG itself: libspng straight to 8-bit RGBA.
+// Any PNG, as compile reads it: RGBA8, indexed images through their palette.
 bool decodePng(const fs::path& path, RgbaFrame& frame) {
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
-                                  std::istreambuf_iterator<char>());
-    spng_ctx* ctx = spng_ctx_new(0);
-    if (ctx == nullptr) {
+    sprite::Result<sprite::png::Image> image = sprite::png::readPng(sprite::utf8Path(path));
+    if (!image) {
+        std::fprintf(stderr, "bench_palette: %s\n", image.error().text().c_str());
         return false;
     }
-    spng_ihdr ihdr{};
-    std::size_t size = 0;
-    bool ok = spng_set_png_buffer(ctx, bytes.data(), bytes.size()) == 0 &&
-              spng_get_ihdr(ctx, &ihdr) == 0 &&
-              spng_decoded_image_size(ctx, SPNG_FMT_RGBA8, &size) == 0;
-    if (ok) {
-        frame.width = static_cast<int>(ihdr.width);
-        frame.height = static_cast<int>(ihdr.height);
-        frame.pixels.resize(size);
-        ok = spng_decode_image(ctx, frame.pixels.data(), size, SPNG_FMT_RGBA8, 0) == 0;
-    }
-    spng_ctx_free(ctx);
-    return ok;
+    frame.width = static_cast<int>(image.value().width());
+    frame.height = static_cast<int>(image.value().height());
+    frame.pixels = sprite::png::toRgba8(image.take());
+    return true;
 }
 
 struct Sequence {

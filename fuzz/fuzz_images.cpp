@@ -1,11 +1,15 @@
-// PNG and GIF reading over arbitrary bytes, and writing back what was read: a decoded image must
-// have the size its header gives, indices within their palette, and must survive its own writer.
+// PNG, GIF, truecolour bitmap and JASC palette reading over arbitrary bytes, and writing back what
+// was read: a decoded image must have the size its header gives, indices within their palette,
+// and must survive its own writer.
 #include <cstdint>
 #include <cstdlib>
 #include <span>
+#include <string_view>
 #include <vector>
 
+#include "sprite/bmp/truecolour_bitmap.h"
 #include "sprite/gif/gif_format.h"
+#include "sprite/pal/jasc_palette.h"
 #include "sprite/png/png_format.h"
 
 namespace {
@@ -112,11 +116,41 @@ void fuzzGif(std::span<const std::uint8_t> file) {
     }
 }
 
+void fuzzTruecolourBitmap(std::span<const std::uint8_t> file) {
+    constexpr std::int32_t kMaxSide = 256;
+    auto read = sprite::bmp::readTruecolourBitmapBytes(file, "fuzz.bmp", kMaxSide);
+    if (!read) {
+        check(!read.error().reason.empty() && read.error().path == "fuzz.bmp");
+        return;
+    }
+    const sprite::bmp::TruecolourBitmap& bitmap = read.value();
+    check(bitmap.width >= 1 && bitmap.width <= kMaxSide && bitmap.height >= 1 &&
+          bitmap.height <= kMaxSide);
+    check(bitmap.rgba.size() ==
+          static_cast<std::size_t>(bitmap.width) * static_cast<std::size_t>(bitmap.height) * 4);
+}
+
+void fuzzJascPalette(std::span<const std::uint8_t> file) {
+    const std::string_view text(reinterpret_cast<const char*>(file.data()), file.size());
+    auto read = sprite::pal::readJascPaletteText(text, "fuzz.pal");
+    if (!read) {
+        check(!read.error().reason.empty() && read.error().path == "fuzz.pal");
+        return;
+    }
+    const sprite::pal::JascPalette& palette = read.value();
+    check(palette.count >= 1 && palette.count <= sprite::pal::kMaxColours);
+    const std::span<const std::uint8_t> rgb(palette.rgb.data(), 3 * palette.count);
+    auto back = sprite::pal::readJascPaletteText(sprite::pal::jascPaletteText(rgb), "back.pal");
+    check(back.ok() && back.value().rgb == palette.rgb);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> file(data, size);
     fuzzPng(file);
     fuzzGif(file);
+    fuzzTruecolourBitmap(file);
+    fuzzJascPalette(file);
     return 0;
 }

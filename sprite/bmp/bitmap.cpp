@@ -316,8 +316,12 @@ BitmapReason readBitmap(std::span<const std::uint8_t> file, Bitmap& out, std::in
 }
 
 BitmapReason BitmapFile::open(const std::string& path) {
+    return open(sprite::InputFile(path));
+}
+
+BitmapReason BitmapFile::open(sprite::InputFile in) {
     m_bytes.clear();
-    m_in.emplace(path);
+    m_in.emplace(std::move(in));
     m_error = m_in->status();
     if (!m_in->ok()) {
         return reasonForUnopened(m_in->kind());

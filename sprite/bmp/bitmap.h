@@ -134,6 +134,8 @@ public:
     // short file is left to the checks: "file too short"). Returns accepted, or cannotOpen,
     // isFolder or notRegularFile; error() then tells the system's reason.
     BitmapReason open(const std::string& path);
+    // The same for a file already opened, which may have been peeked at but not read from.
+    BitmapReason open(sprite::InputFile in);
     // Reads on to the end of the rows, after open, for an image of at most maxSide a side.
     // Returns accepted, or cannotOpen when a read fails. A file that ends early is left to the
     // checks ("pixel data cut short").

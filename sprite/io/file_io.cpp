@@ -101,17 +101,13 @@ void InputFile::fail(const std::string& reason) {
     m_atEnd = true;
 }
 
-std::size_t InputFile::append(std::vector<std::uint8_t>& bytes, std::size_t count) {
+std::size_t InputFile::readStream(std::uint8_t* dest, std::size_t count) {
     if (!ok() || m_atEnd || count == 0) {
         return 0;
     }
-    const std::size_t old = bytes.size();
-    bytes.resize(old + count);
     errno = 0;
-    m_in.read(reinterpret_cast<char*>(bytes.data() + old), static_cast<std::streamsize>(count));
+    m_in.read(reinterpret_cast<char*>(dest), static_cast<std::streamsize>(count));
     const auto got = static_cast<std::size_t>(m_in.gcount());
-    bytes.resize(old + got);
-    m_position += got;
     if (m_in.bad()) {
         fail("cannot read: " + lastSystemError());
     } else if (got < count) {
@@ -120,12 +116,51 @@ std::size_t InputFile::append(std::vector<std::uint8_t>& bytes, std::size_t coun
     return got;
 }
 
+std::span<const std::uint8_t> InputFile::peek(std::size_t count) {
+    if (m_peeked.size() < count && ok()) {
+        const std::size_t old = m_peeked.size();
+        m_peeked.resize(count);
+        m_peeked.resize(old + readStream(m_peeked.data() + old, count - old));
+    }
+    return std::span<const std::uint8_t>(m_peeked).first(std::min(count, m_peeked.size()));
+}
+
+std::size_t InputFile::append(std::vector<std::uint8_t>& bytes, std::size_t count) {
+    if (!ok() || count == 0) {
+        return 0;
+    }
+    const std::size_t old = bytes.size();
+    const std::size_t fromPeeked = std::min(count, m_peeked.size());
+    bytes.insert(bytes.end(), m_peeked.begin(),
+                 m_peeked.begin() + static_cast<std::ptrdiff_t>(fromPeeked));
+    m_peeked.erase(m_peeked.begin(), m_peeked.begin() + static_cast<std::ptrdiff_t>(fromPeeked));
+    if (fromPeeked < count && !m_atEnd) {
+        const std::size_t want = count - fromPeeked;
+        bytes.resize(old + count);
+        bytes.resize(old + fromPeeked + readStream(bytes.data() + old + fromPeeked, want));
+    }
+    const std::size_t got = bytes.size() - old;
+    m_position += got;
+    return got;
+}
+
 bool InputFile::skip(std::uint64_t count) {
-    if (!ok() || m_atEnd) {
-        return count == 0 && ok();
+    if (!ok()) {
+        return false;
+    }
+    const std::size_t fromPeeked =
+        static_cast<std::size_t>(std::min<std::uint64_t>(count, m_peeked.size()));
+    m_peeked.erase(m_peeked.begin(), m_peeked.begin() + static_cast<std::ptrdiff_t>(fromPeeked));
+    m_position += fromPeeked;
+    count -= fromPeeked;
+    if (count == 0) {
+        return true;
+    }
+    if (m_atEnd) {
+        return false;
     }
     if (m_kind == Kind::regular) {
-        // A seek past the end succeeds silently, so the size decides.
+        // A seek past the end succeeds silently, so the size decides. Nothing is left peeked here.
         if (m_position + count > m_size) {
             m_atEnd = true;
             return false;
@@ -155,6 +190,13 @@ bool InputFile::skip(std::uint64_t count) {
 Status InputFile::appendRest(std::vector<std::uint8_t>& bytes, std::size_t limit) {
     if (!ok()) {
         return m_status;
+    }
+    if (!m_peeked.empty()) {
+        if (bytes.size() > limit || m_peeked.size() > limit - bytes.size()) {
+            fail(tooLargeText(limit));
+            return m_status;
+        }
+        append(bytes, m_peeked.size());
     }
     if (m_kind == Kind::regular && m_size > m_position) {
         // The size known: one read of exactly what is left.

@@ -39,9 +39,14 @@ public:
     // What the path named when it was opened; none when it could not be examined or opened.
     Kind kind() const { return m_kind; }
     const std::string& path() const { return m_path; }
-    // Bytes read or skipped so far.
+    // Bytes read or skipped so far; bytes peeked at and not yet read do not count.
     std::uint64_t position() const { return m_position; }
-    bool atEnd() const { return m_atEnd; }
+    bool atEnd() const { return m_atEnd && m_peeked.empty(); }
+
+    // The next count bytes (fewer at the end of the file or after a failure) without moving on:
+    // the next read or skip starts with them. Tells a file's kind by its first bytes, for a pipe
+    // as well as a file. The span lasts until the next call.
+    std::span<const std::uint8_t> peek(std::size_t count);
 
     // Appends up to count bytes to bytes; fewer only at the end of the file or after a failure.
     // Returns how many were appended.
@@ -56,14 +61,17 @@ public:
 
 private:
     void fail(const std::string& reason);
+    // Reads from the stream itself, after the peeked bytes.
+    std::size_t readStream(std::uint8_t* dest, std::size_t count);
 
     std::string m_path;
     std::ifstream m_in;
+    std::vector<std::uint8_t> m_peeked;  // read from the stream, not yet delivered
     Status m_status;
     Kind m_kind = Kind::none;
-    std::uint64_t m_size = 0;  // regular files: the size when opened
-    std::uint64_t m_position = 0;
-    bool m_atEnd = false;
+    std::uint64_t m_size = 0;      // regular files: the size when opened
+    std::uint64_t m_position = 0;  // bytes delivered; the stream is m_peeked.size() further on
+    bool m_atEnd = false;          // the stream has ended (peeked bytes may still be left)
 };
 
 // The whole file (at most limit bytes), or an Error naming it ("cannot open: No such file or

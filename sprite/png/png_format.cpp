@@ -1,11 +1,11 @@
 #include "sprite/png/png_format.h"
 
-#include <spng.h>
-
 #include <algorithm>
 #include <cstring>
 #include <functional>
 #include <utility>
+
+#include "sprite/png/png_library.h"
 
 namespace sprite::png {
 
@@ -14,8 +14,13 @@ namespace {
 constexpr std::array<std::uint8_t, kSignatureSize> kSignature = {0x89, 'P',  'N',  'G',
                                                                  '\r', '\n', 0x1a, '\n'};
 
+// The loaded table; every path into libspng checks spngLibrary() first.
+const SpngLibrary& spng() {
+    return spngLibrary().value();
+}
+
 struct ContextDeleter {
-    void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
+    void operator()(spng_ctx* ctx) const { spng().spng_ctx_free(ctx); }
 };
 using Context = std::unique_ptr<spng_ctx, ContextDeleter>;
 
@@ -71,7 +76,7 @@ std::string reasonFor(int error) {
         case SPNG_EMEM:
             return "not enough memory";
         default:
-            return std::string("damaged: ") + spng_strerror(error);
+            return std::string("damaged: ") + spng().spng_strerror(error);
     }
 }
 
@@ -108,12 +113,15 @@ struct Reader::State {
     }
 
     void begin() {
-        ctx.reset(spng_ctx_new(0));
+        if (!spngLibrary()) {
+            return;
+        }
+        ctx.reset(spng().spng_ctx_new(0));
         if (!ctx) {
             return;
         }
-        spng_set_png_stream(ctx.get(), &State::readCallback, this);
-        spng_set_chunk_limits(ctx.get(), limits.maxChunkSize, limits.maxChunkCache);
+        spng().spng_set_png_stream(ctx.get(), &State::readCallback, this);
+        spng().spng_set_chunk_limits(ctx.get(), limits.maxChunkSize, limits.maxChunkCache);
     }
 
     bool sourceOk() const { return !file || file->ok(); }
@@ -141,11 +149,14 @@ struct Reader::State {
     }
 
     Result<Header> readHeader() {
+        if (!spngLibrary()) {
+            return Error{name, spngLibrary().error().reason};
+        }
         if (!ctx) {
             return Error{name, "not enough memory"};
         }
         spng_ihdr ihdr{};
-        if (const int e = spng_get_ihdr(ctx.get(), &ihdr)) {
+        if (const int e = spng().spng_get_ihdr(ctx.get(), &ihdr)) {
             return fail(e);
         }
         Header h;
@@ -173,22 +184,22 @@ struct Reader::State {
         const bool indexed = h.colourType == ColourType::indexed;
         const int format = indexed ? SPNG_FMT_PNG : SPNG_FMT_RGBA8;
         // The chunks before the image data: palette, transparency, metadata.
-        if (const int e = spng_decode_chunks(ctx.get())) {
+        if (const int e = spng().spng_decode_chunks(ctx.get())) {
             return fail(e);
         }
         stage = Stage::imageData;
         std::size_t size = 0;
-        if (const int e = spng_decoded_image_size(ctx.get(), format, &size)) {
+        if (const int e = spng().spng_decoded_image_size(ctx.get(), format, &size)) {
             return fail(e);
         }
         std::vector<std::uint8_t> decoded(size);
-        if (const int e = spng_decode_image(ctx.get(), decoded.data(), decoded.size(), format,
-                                            indexed ? 0 : SPNG_DECODE_TRNS)) {
+        if (const int e = spng().spng_decode_image(ctx.get(), decoded.data(), decoded.size(),
+                                                   format, indexed ? 0 : SPNG_DECODE_TRNS)) {
             return fail(e);
         }
         // The rest of the file up to its end chunk: the image data's last checksum is checked
         // only here. A file that ends after whole image data has lost nothing and is kept.
-        if (const int e = spng_decode_chunks(ctx.get()); e != 0 && !(hitEnd && sourceOk())) {
+        if (const int e = spng().spng_decode_chunks(ctx.get()); e != 0 && !(hitEnd && sourceOk())) {
             return fail(e);
         }
         if (!indexed) {
@@ -197,7 +208,7 @@ struct Reader::State {
         }
 
         spng_plte plte{};
-        if (const int e = spng_get_plte(ctx.get(), &plte)) {
+        if (const int e = spng().spng_get_plte(ctx.get(), &plte)) {
             return fail(e);
         }
         image.palette.count = static_cast<int>(plte.n_entries);
@@ -206,7 +217,7 @@ struct Reader::State {
                                         plte.entries[i].blue, 255};
         }
         spng_trns trns{};
-        if (spng_get_trns(ctx.get(), &trns) == 0) {
+        if (spng().spng_get_trns(ctx.get(), &trns) == 0) {
             image.palette.hasTransparency = true;
             for (std::uint32_t i = 0; i < trns.n_type3_entries && i < kMaxPaletteEntries; ++i) {
                 image.palette.entries[i].a = trns.type3_alpha[i];
@@ -367,19 +378,22 @@ Status encode(const ByteSink& sink, std::uint32_t width, std::uint32_t height, C
     if (options.compressionLevel < 0 || options.compressionLevel > 9) {
         return Error{"", "compression levels are 0 to 9"};
     }
-    Context ctx(spng_ctx_new(SPNG_CTX_ENCODER));
+    if (!spngLibrary()) {
+        return Error{"", spngLibrary().error().reason};
+    }
+    Context ctx(spng().spng_ctx_new(SPNG_CTX_ENCODER));
     if (!ctx) {
         return Error{"", "not enough memory"};
     }
     WriteState state;
     state.sink = &sink;
-    spng_set_png_stream(ctx.get(), &WriteState::writeCallback, &state);
-    spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, options.compressionLevel);
+    spng().spng_set_png_stream(ctx.get(), &WriteState::writeCallback, &state);
+    spng().spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, options.compressionLevel);
     if (options.filter == RowFilter::up) {
-        spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_UP);
+        spng().spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_UP);
     } else if (options.filter == RowFilter::none || type == ColourType::indexed) {
         // Filters rarely help indices and cost time.
-        spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, SPNG_DISABLE_FILTERING);
+        spng().spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, SPNG_DISABLE_FILTERING);
     }
 
     spng_ihdr ihdr{};
@@ -387,7 +401,7 @@ Status encode(const ByteSink& sink, std::uint32_t width, std::uint32_t height, C
     ihdr.height = height;
     ihdr.bit_depth = 8;
     ihdr.color_type = static_cast<std::uint8_t>(type);
-    int e = spng_set_ihdr(ctx.get(), &ihdr);
+    int e = spng().spng_set_ihdr(ctx.get(), &ihdr);
     if (e == 0 && type == ColourType::indexed) {
         if (palette.size() != 3 * kMaxPaletteEntries) {
             return Error{"", "an indexed image needs 256 palette colours"};
@@ -400,7 +414,7 @@ Status encode(const ByteSink& sink, std::uint32_t width, std::uint32_t height, C
         for (int i = 0; i < kMaxPaletteEntries; ++i) {
             plte.entries[i] = {palette[3 * i], palette[3 * i + 1], palette[3 * i + 2], 255};
         }
-        e = spng_set_plte(ctx.get(), &plte);
+        e = spng().spng_set_plte(ctx.get(), &plte);
         std::size_t used = alpha.size();
         while (used > 0 && alpha[used - 1] == 255) {
             --used;
@@ -409,18 +423,18 @@ Status encode(const ByteSink& sink, std::uint32_t width, std::uint32_t height, C
             spng_trns trns{};
             trns.n_type3_entries = static_cast<std::uint32_t>(used);
             std::copy_n(alpha.begin(), used, trns.type3_alpha);
-            e = spng_set_trns(ctx.get(), &trns);
+            e = spng().spng_set_trns(ctx.get(), &trns);
         }
     }
     if (e == 0) {
-        e = spng_encode_image(ctx.get(), pixels.data(), pixels.size(), SPNG_FMT_PNG,
-                              SPNG_ENCODE_FINALIZE);
+        e = spng().spng_encode_image(ctx.get(), pixels.data(), pixels.size(), SPNG_FMT_PNG,
+                                     SPNG_ENCODE_FINALIZE);
     }
     if (state.sinkError) {
         return *state.sinkError;
     }
     if (e != 0) {
-        return Error{"", std::string("cannot encode the PNG: ") + spng_strerror(e)};
+        return Error{"", std::string("cannot encode the PNG: ") + spng().spng_strerror(e)};
     }
     return Status::success();
 }

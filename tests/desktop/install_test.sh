@@ -266,8 +266,8 @@ for program in torvane lumetra; do
         grep -q "^usage: $program" "$tmp/err" || fail "$program --no-such-option said: $(cat "$tmp/err")"
 done
 
-# spritetool's bash completion offers the commands and, for each, the options its --help line
-# shows; --mode offers the transparency modes.
+# spritetool's bash completion offers the commands and, for each, the options its --help lines
+# show; --mode offers the transparency modes.
 completion=$share/bash-completion/completions/spritetool
 complete_words() {
     bash -c 'shopt -s extglob; source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1))
@@ -283,7 +283,9 @@ else
     want=$(printf '%s\n' $commands --help --version | sort | tr '\n' ' ')
     [ "$got" = "$want" ] || fail "spritetool completes '$got', not '$want'"
     for command in $commands; do
-        line=$(grep "^  $command\( \|$\)" <<<"$help")
+        # The command's line and the lines of its options below it, indented under them.
+        line=$(awk -v c="$command" '$0 ~ "^  " c "( |$)" { p = 1; print; next }
+                                    p && /^          [^ ]/ { print; next } { p = 0 }' <<<"$help")
         want=$( (grep -o -- '-[-a-z]\+' <<<"$line" || true; echo --help) |
             sort -u | tr '\n' ' ')
         got=$(complete_words spritetool "$command" -)

@@ -1,16 +1,14 @@
 // compile and check: the wizard's checks and compiler for batch work.
-#include <unistd.h>
-
 #include <algorithm>
 #include <optional>
 #include <ostream>
 #include <string>
 
 #include "commands.h"
+#include "image_compile.h"
 #include "sprite/io/file_io.h"
 #include "sprite/spr/sprite_format.h"
 #include "wizard/compiler/bitmap_check.h"
-#include "wizard/compiler/compiler.h"
 
 namespace spritetool {
 
@@ -57,6 +55,7 @@ int runCompile(const Args& args, Streams io) {
     // The wizard's default choice.
     sprite::TransparencyMode mode = sprite::TransparencyMode::additive;
     std::optional<std::string> output;
+    ImageOptions imageOptions;
     Args inputs;
     bool optionsDone = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -97,6 +96,11 @@ int runCompile(const Args& args, Streams io) {
                 return usageError(io, "compile: -o needs a file name");
             }
             output = outputPath(args[i]);
+        } else if (const std::optional<std::string> image =
+                       readImageOption(args, i, imageOptions)) {
+            if (!image->empty()) {
+                return usageError(io, "compile: " + *image);
+            }
         } else {
             return usageError(io, "compile: unknown option '" + arg + "'");
         }
@@ -114,31 +118,10 @@ int runCompile(const Args& args, Streams io) {
     for (const std::string& input : inputs) {
         opened.push_back(inputPath(input));
     }
-    // The checks and the compile share one read of each file.
-    bool refused = false;
-    const sprite::Status status = compiler::checkAndCompileSprite(
-        opened, mode, *output,
-        [&](const std::string& path, compiler::BitmapReason reason, const compiler::CheckRun& run) {
-            refused = true;
-            io.err << shownPath(path) << ": " << refusalText(reason, run) << '\n';
-        });
-    if (refused) {
-        io.err << "spritetool: " << shownPath(*output) << ": not written\n";
-        return kExitFailed;
+    if (imageOptions.paletteFile) {
+        imageOptions.paletteFile = inputPath(*imageOptions.paletteFile);
     }
-    if (!status) {
-        io.err << sprite::Error{shownPath(status.error().path), status.error().reason}.text()
-               << '\n';
-        return kExitFailed;
-    }
-    // The summary must not run into the sprite when the sprite itself goes to standard output.
-    const std::optional<sprite::FileIdentity> written = sprite::fileIdentity(*output);
-    std::ostream& summary =
-        written && written == sprite::fileIdentity(STDOUT_FILENO) ? io.err : io.out;
-    summary << shownPath(*output) << ": " << inputs.size()
-            << (inputs.size() == 1 ? " frame" : " frames") << ", "
-            << *sprite::transparencyModeName(static_cast<std::int32_t>(mode)) << '\n';
-    return kExitOk;
+    return compileImages(opened, mode, *output, std::move(imageOptions), io);
 }
 
 int runCheck(const Args& args, Streams io) {

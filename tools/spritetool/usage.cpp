@@ -17,9 +17,20 @@ struct CommandUsage {
 
 constexpr CommandUsage kCommands[] = {
     {"compile",
-     "compile [--mode normal|additive|indexalpha|alphatest] -o OUT.spr IN.bmp...\n"
-     "        compile 8-bit bitmaps, in the order given, into one sprite\n"
-     "        (default mode: additive)\n"},
+     "compile [--mode normal|additive|indexalpha|alphatest] [--pad]\n"
+     "          [--palette auto|FILE] [--background R,G,B] [--threshold N]\n"
+     "          [--key R,G,B] [--colour R,G,B] [--dither] -o OUT.spr IN...\n"
+     "        compile images, in the order given, into one sprite (default mode:\n"
+     "        additive): 8-bit bitmaps of one palette as the game's compiler does;\n"
+     "        PNG, 16/24/32-bit bitmaps and GIF frames (or 8-bit bitmaps of\n"
+     "        different palettes, with --palette auto) through one palette made for\n"
+     "        all frames, or FILE's (a sprite, 8-bit bitmap or PNG, JASC .pal).\n"
+     "        Sides must be multiples of 8, at most 256; --pad pads each frame to\n"
+     "        them with transparent pixels around it. normal lays colours over black\n"
+     "        (--background); additive premultiplies them by alpha; alphatest makes\n"
+     "        alpha below 128 (--threshold) index 255, of colour 0,0,255 (--key);\n"
+     "        indexalpha makes each index the alpha of one colour (--colour, or the\n"
+     "        frames' best fit); --dither diffuses the error\n"},
     {"check",
      "check IN.bmp...\n"
      "        check bitmaps as the wizard does; the first fixes the palette\n"},

@@ -1,5 +1,5 @@
-// The libraries spritetool maps as a process: giflib, libimagequant and the OpenMP runtime are
-// opened only by the operations that use them, so that commands run once per file (thumbnails,
+// The libraries spritetool maps as a process: giflib, libimagequant, the OpenMP runtime and libspng
+// are opened only by the operations that use them, so that commands run once per file (thumbnails,
 // info, --version) start without them. The dynamic loader's own trace (LD_DEBUG=libs) names
 // every library it looks for, at start and on every later dlopen.
 #include <fcntl.h>
@@ -45,7 +45,7 @@ Traced runTraced(std::vector<std::string> args, const std::string& errPath) {
 }
 
 // Sprites and 8-bit bitmaps in and out, and thumbnails: none of them needs a GIF or a palette
-// built by the quantiser.
+// built by the quantiser, and only a thumbnail writes a PNG.
 TEST(SpritetoolStartup, CommandsWithoutImagesMapNoImageLibrary) {
     viewer_test::TempDir dir;
     const std::string sprite = dir.file("one.spr");
@@ -67,7 +67,10 @@ TEST(SpritetoolStartup, CommandsWithoutImagesMapNoImageLibrary) {
         ASSERT_EQ(run.exitCode, 0) << command << "\n" << run.trace;
         // The trace is there at all: the C library is always looked for.
         ASSERT_NE(run.trace.find("find library=libc.so.6"), std::string::npos) << command;
-        for (const char* library : {"libgif.so", "libimagequant.so", "libgomp.so"}) {
+        for (const char* library : {"libgif.so", "libimagequant.so", "libgomp.so", "libspng.so"}) {
+            if (command == "thumbnail" && std::string(library) == "libspng.so") {
+                continue;
+            }
             EXPECT_EQ(run.trace.find(library), std::string::npos)
                 << command << " loads " << library << "\n"
                 << run.trace;

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sprite/io/file_io.h"
+#include "sprite/io/result.h"
+#include "sprite/palette/shared_palette.h"
+
+// Artists' images as frames: every kind of file a frame can come from, told by its first bytes,
+// and the files a palette can be taken from.
+namespace sprite::image {
+
+enum class FileKind {
+    unknown,
+    bitmap8,  // 8 bits a pixel or fewer: the reader of sprite/bmp/bitmap.h, with its checks
+    bitmapTruecolour,  // 16, 24 or 32 bits a pixel
+    png,
+    gif,
+    sprite,
+    jascPalette,
+};
+
+// Bytes kindOf needs to tell every kind apart.
+inline constexpr std::size_t kKindBytes = 30;
+
+// The kind of a file by its first bytes (up to kKindBytes; fewer for a short file).
+FileKind kindOf(std::span<const std::uint8_t> start);
+
+// One frame of an image file. Indexed pictures keep their indices with their palette; the others
+// are RGBA8.
+struct Picture {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::optional<palette::Palette> palette;  // set for an indexed picture of 256 colours
+    std::vector<std::uint8_t> indices;        // indexed: width x height, rows top first
+    std::vector<std::uint8_t> rgba;           // otherwise: width x height x {r, g, b, a}
+    int delay = 0;                            // centiseconds, for the frames of a GIF
+
+    bool indexed() const { return palette.has_value(); }
+};
+
+// Reads a PNG, a GIF (every frame, composed) or a truecolour bitmap from in, of the kind kindOf
+// told from its first bytes: its header first, so that nothing of more than maxSide pixels a side
+// is decoded, then its pixels, once. An indexed PNG of 256 colours, opaque but for entry 255,
+// stays indexed; every other image is RGBA8. Errors name the file.
+Result<std::vector<Picture>> readPictures(InputFile& in, FileKind kind, std::int32_t maxSide);
+
+// An 8-bit picture from decoded indices and a bitmap colour table (blue, green, red, unused).
+Picture indexedPicture(std::int32_t width, std::int32_t height, std::vector<std::uint8_t> indices,
+                       std::span<const std::uint8_t, 1024> colourTable);
+
+// The palette of a file for --palette: a sprite's, an 8-bit bitmap's or an indexed PNG's (their
+// entries past the file's count are black), or a JASC .pal's. Errors name the file ("a truecolour
+// PNG has no palette", "not a palette file: ...").
+Result<palette::Palette> readPaletteFile(const std::string& path);
+
+}  // namespace sprite::image
