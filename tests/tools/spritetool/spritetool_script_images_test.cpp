@@ -10,6 +10,7 @@
 
 #include "commands.h"
 #include "sprite/png/png_format.h"
+#include "sprite/spr/loaded_sprite.h"
 #include "support/bitmap_builder.h"
 #include "support/script_fixture.h"
 
@@ -91,7 +92,8 @@ TEST_F(SpritetoolScriptImages, ModesRulesHoldOnFramesCutFromAPngAndASecondCutIsT
         spritetool::Args options;
         Check check;
     } cases[] = {
-        {"alphatest", {},
+        {"alphatest",
+         {},
          [](Rgba drawn, Rgba got, bool cutBefore) {
              // The mask is exact: alpha below 128 is index 255, of the key colour.
              const bool hidden = cutBefore || drawn.a < 128;
@@ -100,7 +102,8 @@ TEST_F(SpritetoolScriptImages, ModesRulesHoldOnFramesCutFromAPngAndASecondCutIsT
                  EXPECT_EQ(got.r + got.g * 256 + got.b * 65536, 255 * 65536);
              }
          }},
-        {"alphatest", {"--threshold", "200", "--key", "1,2,3"},
+        {"alphatest",
+         {"--threshold", "200", "--key", "1,2,3"},
          [](Rgba drawn, Rgba got, bool cutBefore) {
              const bool hidden = cutBefore || drawn.a < 200;
              EXPECT_EQ(got.a == 255, hidden);
@@ -108,7 +111,8 @@ TEST_F(SpritetoolScriptImages, ModesRulesHoldOnFramesCutFromAPngAndASecondCutIsT
                  EXPECT_EQ(got.r + got.g * 256 + got.b * 65536, 1 + 2 * 256 + 3 * 65536);
              }
          }},
-        {"additive", {},
+        {"additive",
+         {},
          [](Rgba drawn, Rgba got, bool cutBefore) {
              // Nothing that adds light where the artist's alpha was 0.
              if (cutBefore || drawn.a == 0) {
@@ -118,7 +122,8 @@ TEST_F(SpritetoolScriptImages, ModesRulesHoldOnFramesCutFromAPngAndASecondCutIsT
                  EXPECT_NEAR(got.g, drawn.g, 2);
              }
          }},
-        {"normal", {"--background", "10,20,30"},
+        {"normal",
+         {"--background", "10,20,30"},
          [](Rgba drawn, Rgba got, bool cutBefore) {
              if (cutBefore || drawn.a == 0) {
                  EXPECT_EQ(got.r + got.g * 256 + got.b * 65536, 10 + 20 * 256 + 30 * 65536);
@@ -133,8 +138,8 @@ TEST_F(SpritetoolScriptImages, ModesRulesHoldOnFramesCutFromAPngAndASecondCutIsT
         args.push_back(path);
         const Outcome r = run(args);
         ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_TRUE(contains(r.out, "a.spr: 2 frames, vp_parallel_upright, " +
-                                        std::string(c.mode) + ", new palette: "))
+        EXPECT_TRUE(contains(r.out, "a.spr: 2 frames, vp_parallel_upright, " + std::string(c.mode) +
+                                        ", new palette: "))
             << r.out;
         const ParsedSprite s = sprite();
         ASSERT_TRUE(s.complete);
@@ -153,14 +158,57 @@ TEST_F(SpritetoolScriptImages, ModesRulesHoldOnFramesCutFromAPngAndASecondCutIsT
     }
 }
 
+// The group's head goes before its frames when the records are written after the palette is made;
+// each frame keeps its own pixels.
+TEST_F(SpritetoolScriptImages, FramesOfAGroupCutFromAPngKeepTheirPlaces) {
+    writeBytes(dir.file("sheet.png"), sheetPng());
+    const Outcome r =
+        run({script("$spritename a\n$texture alphatest\n$load sheet.png\n"
+                    "$frame 8 0 8 8\n$groupstart\n$frame 0 0 8 8 0.5\n"
+                    "$frame 0 0 16 8 0.25\n$groupend\n$frame 8 0 8 8\n")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(contains(r.out, "a.spr: 4 frames, 1 group, ")) << r.out;
+    const sprite::Result<viewer::LoadedSprite> loaded = viewer::loadSprite(dir.file("a.spr"));
+    ASSERT_TRUE(loaded) << loaded.error().text();
+    const viewer::FrameList& frames = loaded.value().frames;
+    ASSERT_EQ(frames.size(), 4u);
+    const struct {
+        int width;
+        std::int32_t group;
+        float interval;
+        // Hidden at (x, y): index 255. The later frames cut only parts already cut.
+        std::function<bool(int x, int y)> hidden;
+    } expected[] = {
+        {8, -1, 0.0f, [](int, int) { return false; }},
+        {8, 1, 0.5f, [](int x, int y) { return sheetPixel(x, y).a < 128; }},
+        {16, 1, 0.75f, [](int, int) { return true; }},
+        {8, -1, 0.0f, [](int, int) { return true; }},
+    };
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        SCOPED_TRACE(i);
+        const viewer::FrameNode f = frames[i];
+        EXPECT_EQ(f.width, expected[i].width);
+        EXPECT_EQ(f.group, expected[i].group);
+        EXPECT_FLOAT_EQ(f.interval, expected[i].interval);
+        for (int y = 0; y < 8; ++y) {
+            for (int x = 0; x < f.width; ++x) {
+                EXPECT_EQ(f.pixels[static_cast<std::size_t>(y * f.width + x)] == 255,
+                          expected[i].hidden(x, y))
+                    << x << "," << y;
+            }
+        }
+    }
+}
+
 // A sprite that cuts from an 8-bit bitmap and a PNG maps both to one palette: the bitmap's
 // pixels as their palette colours, here few enough to be kept exactly, whatever its palette.
 TEST_F(SpritetoolScriptImages, EightBitAndPngSheetsOfOneSpriteShareOnePalette) {
     writeBytes(dir.file("sheet.png"), sheetPng());
     writeBytes(dir.file("sheet.bmp"), script_test::sheet(16, 16, 7));
     const Bytes palette = script_test::paletteOf(7);
-    const Outcome r = run({script("$spritename a\n$texture normal\n$load sheet.bmp\n"
-                                  "$frame 8 8 8 8\n$load sheet.png\n$frame 8 0 8 8\n")});
+    const Outcome r =
+        run({script("$spritename a\n$texture normal\n$load sheet.bmp\n"
+                    "$frame 8 8 8 8\n$load sheet.png\n$frame 8 0 8 8\n")});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(contains(r.out, "new palette: lossless")) << r.out;
     const ParsedSprite s = sprite();
@@ -233,8 +281,9 @@ TEST_F(SpritetoolScriptImages, DamagedPngIsRefusedNamingTheScriptLine) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         writeBytes(dir.file("sheet.png"), c.file);
-        const std::string path = script("$spritename a\n$texture additive\n$load sheet.png\n"
-                                        "$frame 0 0 8 8\n");
+        const std::string path = script(
+            "$spritename a\n$texture additive\n$load sheet.png\n"
+            "$frame 0 0 8 8\n");
         const Outcome r = run({path});
         EXPECT_EQ(r.status, 1);
         EXPECT_TRUE(r.err.starts_with(path + ":3: $load sheet.png: ")) << r.err;
