@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <utility>
 
@@ -77,9 +78,7 @@ using Image = Sheet;
 // Where a frame's pixels are among the frame records, and what they were cut from, for a sprite
 // whose palette is made once all its frames are cut.
 struct FrameCut {
-    std::uint64_t offset = 0;  // of the first pixel, among the records
-    std::int32_t width = 0;
-    std::int32_t height = 0;
+    std::uint64_t offset = 0;        // of the first pixel, among the records
     std::vector<std::uint8_t> rgba;  // a truecolour frame's colours; the records hold zeros
     std::size_t palette = 0;         // an 8-bit frame's, in SpriteInProgress::palettes
 };
@@ -98,8 +97,11 @@ struct SpriteInProgress {
     // The frame records as the file holds them, but for the heads of the groups.
     std::unique_ptr<sprite::FrameRecords> records;
     std::vector<GroupHead> groups;  // in file order
-    std::vector<FrameCut> cuts;     // every frame, in order
-    std::vector<Palette> palettes;  // of the 8-bit sheets its frames were cut from
+    // Where the pixels of each frame before the first from a truecolour sheet are among the
+    // records: 8-bit frames of the one palette. From that frame on, every frame is in cuts.
+    std::vector<std::uint64_t> before;
+    std::vector<FrameCut> cuts;
+    std::vector<Palette> palettes;  // of the 8-bit frames in cuts
     bool truecolour = false;        // a frame was cut from a truecolour sheet
     bool hasFrame() const { return out.frames > 0; }
 };
@@ -561,14 +563,32 @@ std::optional<Error> ScriptReader::mapFrames(SpriteInProgress& s,
     if (!read) {
         return failAt(s.out.line, what + read.error().reason);
     }
+    std::vector<FrameCut> cuts;
+    cuts.reserve(s.before.size() + s.cuts.size());
+    for (const std::uint64_t at : s.before) {
+        cuts.push_back({at, {}, s.palettes.size()});
+    }
+    std::move(s.cuts.begin(), s.cuts.end(), std::back_inserter(cuts));
+    s.palettes.push_back(*s.palette);
     std::vector<CutFrame> frames;
-    frames.reserve(s.cuts.size());
-    for (FrameCut& cut : s.cuts) {
-        CutFrame frame{cut.width, cut.height, std::move(cut.rgba), {}, {}};
-        if (frame.rgba.empty()) {
+    frames.reserve(cuts.size());
+    std::vector<std::size_t> sizes;
+    for (FrameCut& cut : cuts) {
+        // Every record's head ends with the frame's width and height.
+        sprite::ByteReader head(std::span<const std::uint8_t>(records).subspan(
+            static_cast<std::size_t>(cut.offset) - 8, 8));
+        CutFrame frame;
+        frame.width = head.i32();
+        frame.height = head.i32();
+        const std::size_t size =
+            static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height);
+        sizes.push_back(size);
+        if (cut.rgba.empty()) {
             const auto from = records.begin() + static_cast<std::ptrdiff_t>(cut.offset);
-            frame.indices.assign(from, from + static_cast<std::ptrdiff_t>(cut.width) * cut.height);
+            frame.indices.assign(from, from + static_cast<std::ptrdiff_t>(size));
             frame.palette = s.palettes[cut.palette];
+        } else {
+            frame.rgba = std::move(cut.rgba);
         }
         frames.push_back(std::move(frame));
     }
@@ -578,14 +598,13 @@ std::optional<Error> ScriptReader::mapFrames(SpriteInProgress& s,
         return failAt(s.out.line, what + result.error().reason);
     }
     MappedFrames& out = result.value();
-    if (out.indices.size() != s.cuts.size()) {
+    if (out.indices.size() != cuts.size()) {
         return failAt(s.out.line, what + "the palette was made for other frames");
     }
-    for (std::size_t i = 0; i < s.cuts.size(); ++i) {
-        const FrameCut& cut = s.cuts[i];
+    for (std::size_t i = 0; i < cuts.size(); ++i) {
+        const FrameCut& cut = cuts[i];
         const std::vector<std::uint8_t>& indices = out.indices[i];
-        if (indices.size() !=
-            static_cast<std::size_t>(cut.width) * static_cast<std::size_t>(cut.height)) {
+        if (indices.size() != sizes[i]) {
             return failAt(s.out.line, what + "the palette was made for other frames");
         }
         std::copy(indices.begin(), indices.end(),
@@ -733,7 +752,7 @@ std::optional<Error> ScriptReader::frame(Command& command) {
         return fail(command, room.error().reason);
     }
     std::uint8_t* out = std::copy(m_head.begin(), m_head.end(), room.value().data());
-    FrameCut cut{s.records->size() + m_head.size(), w, h, {}, 0};
+    FrameCut cut{s.records->size() + m_head.size(), {}, 0};
     if (image.truecolour()) {
         if (!m_options.mapFrames) {
             return fail(command,
@@ -753,13 +772,17 @@ std::optional<Error> ScriptReader::frame(Command& command) {
         }
         std::memset(out, 0, width * static_cast<std::size_t>(h));
         s.truecolour = true;
-    } else {
+    } else if (s.truecolour) {
         if (s.palettes.empty() || s.palettes.back() != image.palette) {
             s.palettes.push_back(image.palette);
         }
         cut.palette = s.palettes.size() - 1;
     }
-    s.cuts.push_back(std::move(cut));
+    if (s.truecolour) {
+        s.cuts.push_back(std::move(cut));
+    } else {
+        s.before.push_back(cut.offset);
+    }
     // Each cut pixel becomes 0 in the source, so a later overlapping cut reads zeros there.
     for (std::int32_t r = 0; r < h && !image.truecolour(); ++r) {
         std::uint8_t* row =
