@@ -200,30 +200,33 @@ TEST_F(SpritetoolScriptImages, FramesOfAGroupCutFromAPngKeepTheirPlaces) {
     }
 }
 
-// A sprite that cuts from an 8-bit bitmap and a PNG maps both to one palette: the bitmap's
-// pixels as their palette colours, here few enough to be kept exactly, whatever its palette.
+// A sprite that cuts from 8-bit bitmaps and a PNG maps them all to one palette: the bitmaps'
+// pixels as their own palettes' colours (two different ones here, the second loaded after the
+// PNG), few enough to be kept exactly.
 TEST_F(SpritetoolScriptImages, EightBitAndPngSheetsOfOneSpriteShareOnePalette) {
     writeBytes(dir.file("sheet.png"), sheetPng());
     writeBytes(dir.file("sheet.bmp"), script_test::sheet(16, 16, 7));
-    const Bytes palette = script_test::paletteOf(7);
+    writeBytes(dir.file("other.bmp"), script_test::sheet(16, 16, 9));
     const Outcome r =
         run({script("$spritename a\n$texture normal\n$load sheet.bmp\n"
-                    "$frame 8 8 8 8\n$load sheet.png\n$frame 8 0 8 8\n")});
+                    "$frame 8 8 8 8\n$load sheet.png\n$frame 8 0 8 8\n"
+                    "$load other.bmp\n$frame 0 0 8 8\n")});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(contains(r.out, "new palette: lossless")) << r.out;
+    EXPECT_TRUE(contains(r.out, "3 frames, vp_parallel_upright, normal, new palette: lossless"))
+        << r.out;
     const ParsedSprite s = sprite();
-    ASSERT_EQ(s.frames.size(), 2u);
+    ASSERT_EQ(s.frames.size(), 3u);
+    const auto rgb = [](Rgba c) { return c.r + c.g * 256 + c.b * 65536; };
+    const auto ofBitmap = [](std::uint8_t seed, int x, int y) {
+        const Bytes palette = script_test::paletteOf(seed);
+        const std::size_t index = script_test::sheetPixel(x, y);
+        return palette[3 * index] + palette[3 * index + 1] * 256 + palette[3 * index + 2] * 65536;
+    };
     for (int y = 0; y < 8; ++y) {
         for (int x = 0; x < 8; ++x) {
-            const std::uint8_t index = script_test::sheetPixel(8 + x, 8 + y);
-            const Rgba bitmap = shown(s, 0, x, y);
-            EXPECT_EQ(bitmap.r, palette[3u * index]);
-            EXPECT_EQ(bitmap.g, palette[3u * index + 1]);
-            EXPECT_EQ(bitmap.b, palette[3u * index + 2]);
-            const Rgba png = shown(s, 1, x, y);
-            const Rgba drawn = sheetPixel(8 + x, y);
-            EXPECT_EQ(png.r + png.g * 256 + png.b * 65536,
-                      drawn.r + drawn.g * 256 + drawn.b * 65536);
+            EXPECT_EQ(rgb(shown(s, 0, x, y)), ofBitmap(7, 8 + x, 8 + y));
+            EXPECT_EQ(rgb(shown(s, 1, x, y)), rgb(sheetPixel(8 + x, y)));
+            EXPECT_EQ(rgb(shown(s, 2, x, y)), ofBitmap(9, x, y));
         }
     }
 }
