@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <utility>
 
@@ -70,8 +71,17 @@ std::string fileKey(const std::string& path) {
     return lexicalKey(path);
 }
 
-// The current source image: what $load read, with every pixel a $frame cut since set to 0.
+// The current source image: what $load read, with every pixel a $frame cut since set to 0 (to
+// transparent black on a truecolour sheet).
 using Image = Sheet;
+
+// Where a frame's pixels are among the frame records, and what they were cut from, for a sprite
+// whose palette is made once all its frames are cut.
+struct FrameCut {
+    std::uint64_t offset = 0;        // of the first pixel, among the records
+    std::vector<std::uint8_t> rgba;  // a truecolour frame's colours; the records hold zeros
+    std::size_t palette = 0;         // an 8-bit frame's, in SpriteInProgress::palettes
+};
 
 // A frame group of the sprite being read: where its head goes among the frame records (the
 // records of its frames follow), and the running sum of its intervals at each frame.
@@ -87,6 +97,12 @@ struct SpriteInProgress {
     // The frame records as the file holds them, but for the heads of the groups.
     std::unique_ptr<sprite::FrameRecords> records;
     std::vector<GroupHead> groups;  // in file order
+    // Where the pixels of each frame before the first from a truecolour sheet are among the
+    // records: 8-bit frames of the one palette. From that frame on, every frame is in cuts.
+    std::vector<std::uint64_t> before;
+    std::vector<FrameCut> cuts;
+    std::vector<Palette> palettes;  // of the 8-bit frames in cuts
+    bool truecolour = false;        // a frame was cut from a truecolour sheet
     bool hasFrame() const { return out.frames > 0; }
 };
 
@@ -253,6 +269,9 @@ private:
     std::optional<Error> step(Command& command);
     std::optional<Error> startSprite(Command& command);
     std::optional<Error> finishSprite();
+    // The frames of a sprite of truecolour sheets mapped to one palette, into records (all of
+    // the sprite's records, read back whole).
+    std::optional<Error> mapFrames(SpriteInProgress& s, std::vector<std::uint8_t>& records);
     std::optional<Error> load(Command& command);
     std::optional<Error> frame(Command& command);
 
@@ -475,6 +494,13 @@ std::optional<Error> ScriptReader::finishSprite() {
         return failAt(s.out.line,
                       std::string(kSpriteName) + " " + shownText(s.out.name) + ": no frames");
     }
+    // A sprite of truecolour sheets is held whole, its frames mapped to one palette.
+    std::optional<std::vector<std::uint8_t>> mapped;
+    if (s.truecolour) {
+        if (std::optional<Error> error = mapFrames(s, mapped.emplace())) {
+            return error;
+        }
+    }
     std::vector<std::uint8_t> start;
     sprite::ByteWriter startWriter(start);
     sprite::writeSpriteStart(startWriter, s.out.header, s.extent, *s.palette);
@@ -492,7 +518,14 @@ std::optional<Error> ScriptReader::finishSprite() {
                 put(head);
             }
         };
-        const sprite::Status written = s.records->writeTo([&](std::span<const std::uint8_t> piece) {
+        const auto records = [&](const sprite::FrameRecords::Pieces& out) {
+            if (mapped) {
+                out(*mapped);
+                return sprite::Status::success();
+            }
+            return s.records->writeTo(out);
+        };
+        const sprite::Status written = records([&](std::span<const std::uint8_t> piece) {
             while (!piece.empty()) {
                 headsAt(offset);
                 const std::uint64_t until =
@@ -520,6 +553,71 @@ std::optional<Error> ScriptReader::finishSprite() {
     return std::nullopt;
 }
 
+std::optional<Error> ScriptReader::mapFrames(SpriteInProgress& s,
+                                             std::vector<std::uint8_t>& records) {
+    const std::string what = std::string(kSpriteName) + " " + shownText(s.out.name) + ": ";
+    records.reserve(static_cast<std::size_t>(s.records->size()));
+    const sprite::Status read = s.records->writeTo([&records](std::span<const std::uint8_t> piece) {
+        records.insert(records.end(), piece.begin(), piece.end());
+    });
+    if (!read) {
+        return failAt(s.out.line, what + read.error().reason);
+    }
+    std::vector<FrameCut> cuts;
+    cuts.reserve(s.before.size() + s.cuts.size());
+    for (const std::uint64_t at : s.before) {
+        cuts.push_back({at, {}, s.palettes.size()});
+    }
+    std::move(s.cuts.begin(), s.cuts.end(), std::back_inserter(cuts));
+    s.palettes.push_back(*s.palette);
+    std::vector<CutFrame> frames;
+    frames.reserve(cuts.size());
+    std::vector<std::size_t> sizes;
+    for (FrameCut& cut : cuts) {
+        // Every record's head ends with the frame's width and height.
+        sprite::ByteReader head(std::span<const std::uint8_t>(records).subspan(
+            static_cast<std::size_t>(cut.offset) - 8, 8));
+        CutFrame frame;
+        frame.width = head.i32();
+        frame.height = head.i32();
+        const std::size_t size =
+            static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height);
+        sizes.push_back(size);
+        if (cut.rgba.empty()) {
+            const auto from = records.begin() + static_cast<std::ptrdiff_t>(cut.offset);
+            frame.indices.assign(from, from + static_cast<std::ptrdiff_t>(size));
+            frame.palette = s.palettes[cut.palette];
+        } else {
+            frame.rgba = std::move(cut.rgba);
+        }
+        frames.push_back(std::move(frame));
+    }
+    sprite::Result<MappedFrames> result =
+        m_options.mapFrames(frames, s.out.header.transparencyMode);
+    if (!result) {
+        return failAt(s.out.line, what + result.error().reason);
+    }
+    MappedFrames& out = result.value();
+    if (out.indices.size() != cuts.size()) {
+        return failAt(s.out.line, what + "the palette was made for other frames");
+    }
+    for (std::size_t i = 0; i < cuts.size(); ++i) {
+        const FrameCut& cut = cuts[i];
+        const std::vector<std::uint8_t>& indices = out.indices[i];
+        if (indices.size() != sizes[i]) {
+            return failAt(s.out.line, what + "the palette was made for other frames");
+        }
+        std::copy(indices.begin(), indices.end(),
+                  records.begin() + static_cast<std::ptrdiff_t>(cut.offset));
+    }
+    for (const std::string& warning : out.warnings) {
+        warn(s.out.line, what + warning);
+    }
+    s.palette = out.palette;
+    s.out.paletteCost = std::move(out.cost);
+    return std::nullopt;
+}
+
 std::optional<Error> ScriptReader::load(Command& command) {
     takeArgs(command, 1);
     if (command.args.empty()) {
@@ -542,8 +640,9 @@ std::optional<Error> ScriptReader::load(Command& command) {
     if (!loaded) {
         return fail(command, loaded.error().reason);
     }
-    // Until a sprite has a frame, each load sets its palette; after that all must agree.
-    if (spriteHasFrame()) {
+    // Until a sprite has a frame, each load sets its palette; after that all must agree, unless a
+    // palette is made for the sprite's frames.
+    if (spriteHasFrame() && !m_image->truecolour() && !m_sprite->truecolour) {
         if (m_image->palette != *m_sprite->palette) {
             return fail(command, "doesn't share a palette with the previous bitmap");
         }
@@ -653,8 +752,39 @@ std::optional<Error> ScriptReader::frame(Command& command) {
         return fail(command, room.error().reason);
     }
     std::uint8_t* out = std::copy(m_head.begin(), m_head.end(), room.value().data());
+    FrameCut cut{s.records->size() + m_head.size(), {}, 0};
+    if (image.truecolour()) {
+        if (!m_options.mapFrames) {
+            return fail(command,
+                        "a truecolour image needs a palette made for it, which this "
+                        "compile cannot make");
+        }
+        // The records hold zeros until the palette is made; the sheet's cut part becomes
+        // transparent black, as an 8-bit sheet's becomes 0.
+        const std::size_t rowBytes = 4 * width;
+        cut.rgba.resize(rowBytes * static_cast<std::size_t>(h));
+        for (std::int32_t r = 0; r < h; ++r) {
+            std::uint8_t* row = image.rgba.data() + 4 * (static_cast<std::size_t>(y + r) *
+                                                             static_cast<std::size_t>(image.width) +
+                                                         static_cast<std::size_t>(x));
+            std::memcpy(cut.rgba.data() + static_cast<std::size_t>(r) * rowBytes, row, rowBytes);
+            std::memset(row, 0, rowBytes);
+        }
+        std::memset(out, 0, width * static_cast<std::size_t>(h));
+        s.truecolour = true;
+    } else if (s.truecolour) {
+        if (s.palettes.empty() || s.palettes.back() != image.palette) {
+            s.palettes.push_back(image.palette);
+        }
+        cut.palette = s.palettes.size() - 1;
+    }
+    if (s.truecolour) {
+        s.cuts.push_back(std::move(cut));
+    } else {
+        s.before.push_back(cut.offset);
+    }
     // Each cut pixel becomes 0 in the source, so a later overlapping cut reads zeros there.
-    for (std::int32_t r = 0; r < h; ++r) {
+    for (std::int32_t r = 0; r < h && !image.truecolour(); ++r) {
         std::uint8_t* row =
             image.pixels.data() +
             static_cast<std::size_t>(y + r) * static_cast<std::size_t>(image.width) +
@@ -684,6 +814,7 @@ sprite::Status sheetFromBitmap(std::span<const std::uint8_t> file, Sheet& sheet)
     if (reason != compiler::BitmapReason::accepted) {
         return Error{{}, bitmapProblem(reason)};
     }
+    sheet.rgba.clear();
     sheet.width = layout->width;
     sheet.height = layout->height < 0 ? -layout->height : layout->height;
     sheet.pixels.resize(static_cast<std::size_t>(sheet.width) *
@@ -878,6 +1009,25 @@ sprite::Result<std::vector<ScriptSprite>> runFile(const std::string& scriptPath,
     std::string found;
     PendingSprites pending;
     const auto load = [&](const std::string& path, Sheet& sheet) {
+        if (options.loadImage) {
+            // The file a name finds without regard to case, as for a bitmap; a failure to find
+            // it is the bitmap reader's to tell.
+            std::string opened = path;
+            std::error_code error;
+            if (!std::filesystem::exists(
+                    std::filesystem::symlink_status(sprite::fsPath(path), error))) {
+                const sprite::Result<std::optional<std::string>> other = findIgnoringCase(path);
+                if (other && other.value()) {
+                    opened = *other.value();
+                }
+            }
+            if (const std::optional<sprite::Status> image = options.loadImage(opened, sheet)) {
+                if (inputs.back() != opened) {
+                    inputs.push_back(opened);
+                }
+                return *image;
+            }
+        }
         const sprite::Status loaded = loadBitmapSheet(path, sheet, file, &found);
         if (inputs.back() != found) {
             inputs.push_back(found);

@@ -22,6 +22,48 @@ namespace script {
 // than one frame, and 8192 x 8192 bytes is as much as one load may cost.
 inline constexpr std::int32_t kMaxSheetSide = 8192;
 
+// What a $load gives: a sheet of palette indices, rows from the top, and the palette they index;
+// or, from a truecolour image, its colours with alpha. Every image format a script may load ends
+// here.
+struct Sheet {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::vector<std::uint8_t> pixels;  // width x height; empty for a truecolour sheet
+    compiler::PaletteRgb palette{};    // red, green, blue per colour; missing colours are 0
+    std::vector<std::uint8_t> rgba;    // truecolour: width x height x {r, g, b, a}, else empty
+
+    bool truecolour() const { return !rgba.empty(); }
+};
+
+// A frame of a sprite that loads a truecolour sheet, held until the sprite ends so that one
+// palette is made for all of its frames: the colours it was cut with, or for a frame of an 8-bit
+// sheet its indices and that sheet's palette.
+struct CutFrame {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::vector<std::uint8_t> rgba;     // width x height x {r, g, b, a}; empty for an 8-bit frame
+    std::vector<std::uint8_t> indices;  // an 8-bit frame's, width x height
+    compiler::PaletteRgb palette{};     // an 8-bit frame's
+};
+
+// The frames of such a sprite mapped to one palette.
+struct MappedFrames {
+    compiler::PaletteRgb palette{};
+    std::vector<std::vector<std::uint8_t>> indices;  // one per frame, in order, width x height
+    std::string cost;                                // for the summary: "new palette: PSNR 41.9 dB"
+    std::vector<std::string> warnings;               // sentences, e.g. a poor fit of one colour
+};
+
+// Makes one palette for a sprite's frames under its transparency mode (consuming them); a
+// failure's reason is in words for the script's message.
+using MapFrames = std::function<sprite::Result<MappedFrames>(std::vector<CutFrame>& frames,
+                                                             std::int32_t transparencyMode)>;
+
+// Loads an image that is not an 8-bit bitmap (a PNG, a truecolour bitmap) into sheet; none when
+// the file is not of such a kind, so that the bitmap reader goes on with its own reasons.
+using LoadImage =
+    std::function<std::optional<sprite::Status>(const std::string& path, Sheet& sheet)>;
+
 struct ScriptOptions {
     // Frames of any size from 1 to 4096 a side, at any position in the bitmap: for sprites that
     // other tools made, which the game's compiler refuses but the engine loads.
@@ -37,6 +79,12 @@ struct ScriptOptions {
     // as it is one, a sprite written over by a later one of the same name. The first
     // kMaxWarnings are told, then one that says how many more there were.
     std::function<void(const sprite::Error&)> warning;
+    // What makes a palette for a sprite that loads a truecolour sheet; without it such a $load
+    // is refused.
+    MapFrames mapFrames;
+    // What reads the images that are not 8-bit bitmaps, for runScriptFile and
+    // compileScriptFile; without it they are refused as bitmaps.
+    LoadImage loadImage;
 };
 
 inline constexpr int kMaxWarnings = 100;
@@ -50,21 +98,13 @@ struct ScriptSprite {
     std::int32_t groups = 0;
     std::uint64_t size = 0;  // bytes of the .spr file
     sprite::SpriteHeader header;
+    std::string paletteCost;  // MappedFrames::cost for a sprite of truecolour sheets, else empty
     std::vector<std::uint8_t> bytes;  // the whole .spr file, from compileScript only
 };
 
 // Reads the bitmap a $load names, at the script's folder joined with the name.
 using ReadFile =
     std::function<sprite::Status(const std::string& path, std::vector<std::uint8_t>& bytes)>;
-
-// What a $load gives: a sheet of palette indices, rows from the top, and the palette they index.
-// Every image format a script may load ends here.
-struct Sheet {
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    std::vector<std::uint8_t> pixels;  // width x height
-    compiler::PaletteRgb palette{};    // red, green, blue per colour; missing colours are 0
-};
 
 // Turns the file at path into sheet (whose storage may be reused); a failure's reason says why,
 // in words for the script's message ("cannot open: No such file or directory").

@@ -433,4 +433,87 @@ int compileImages(const Args& inputs, sprite::TransparencyMode mode, const std::
     return kExitOk;
 }
 
+void addScriptImages(script::ScriptOptions& script, const ImageOptions& options) {
+    script.loadImage = [](const std::string& path,
+                          script::Sheet& sheet) -> std::optional<sprite::Status> {
+        sprite::InputFile in(path);
+        if (!in.ok()) {
+            return std::nullopt;
+        }
+        const sprite::image::FileKind kind =
+            sprite::image::kindOf(in.peek(sprite::image::kKindBytes));
+        if (kind != sprite::image::FileKind::png && kind != sprite::image::FileKind::gif &&
+            kind != sprite::image::FileKind::bitmapTruecolour) {
+            return std::nullopt;
+        }
+        sprite::Result<std::vector<Picture>> read =
+            sprite::image::readPictures(in, kind, script::kMaxSheetSide);
+        if (!read) {
+            return sprite::Status(read.error());
+        }
+        // A sheet is one picture: a GIF gives its first frame.
+        Picture& picture = read.value().front();
+        sheet.width = picture.width;
+        sheet.height = picture.height;
+        sheet.palette = {};
+        if (picture.indexed()) {
+            // An indexed PNG of 256 colours is an 8-bit sheet, its indices taken as they are.
+            for (std::size_t i = 0; i < picture.palette->size(); ++i) {
+                sheet.palette[3 * i] = (*picture.palette)[i].r;
+                sheet.palette[3 * i + 1] = (*picture.palette)[i].g;
+                sheet.palette[3 * i + 2] = (*picture.palette)[i].b;
+            }
+            sheet.pixels = std::move(picture.indices);
+            sheet.rgba.clear();
+        } else {
+            sheet.rgba = std::move(picture.rgba);
+            sheet.pixels.clear();
+        }
+        return sprite::Status::success();
+    };
+    script.mapFrames = [options](std::vector<script::CutFrame>& frames,
+                                 std::int32_t mode) -> sprite::Result<script::MappedFrames> {
+        std::vector<Picture> pictures;
+        pictures.reserve(frames.size());
+        for (script::CutFrame& frame : frames) {
+            Picture picture;
+            picture.width = frame.width;
+            picture.height = frame.height;
+            if (frame.rgba.empty()) {
+                sprite::palette::Palette colours{};
+                for (std::size_t i = 0; i < colours.size(); ++i) {
+                    colours[i] = {frame.palette[3 * i], frame.palette[3 * i + 1],
+                                  frame.palette[3 * i + 2]};
+                }
+                picture.palette = colours;
+                picture.indices = std::move(frame.indices);
+            } else {
+                picture.rgba = std::move(frame.rgba);
+            }
+            pictures.push_back(std::move(picture));
+        }
+        sprite::image::OnePaletteOptions one{options.palette, false};
+        one.palette.mode = static_cast<sprite::TransparencyMode>(mode);
+        sprite::Result<sprite::image::OnePalette> result =
+            sprite::image::mapToOnePalette(std::move(pictures), one);
+        if (!result) {
+            return result.error();
+        }
+        sprite::image::OnePalette& made = result.value();
+        script::MappedFrames out;
+        for (std::size_t i = 0; i < made.palette.size(); ++i) {
+            out.palette[3 * i] = made.palette[i].r;
+            out.palette[3 * i + 1] = made.palette[i].g;
+            out.palette[3 * i + 2] = made.palette[i].b;
+        }
+        for (sprite::image::IndexedFrame& frame : made.frames) {
+            out.indices.push_back(std::move(frame.indices));
+        }
+        const std::string cost = paletteCost(made, options);
+        out.cost = cost.starts_with(", ") ? cost.substr(2) : cost;
+        out.warnings = std::move(made.warnings);
+        return out;
+    };
+}
+
 }  // namespace spritetool

@@ -9,6 +9,7 @@
 
 #include "commands.h"
 #include "sprite/palette/shared_palette.h"
+#include "sprite/qc/script_compiler.h"
 #include "sprite/spr/sprite_format.h"
 
 namespace spritetool {
@@ -33,5 +34,10 @@ std::optional<std::string> readImageOption(const Args& args, std::size_t& i, Ima
 // status.
 int compileImages(const Args& inputs, sprite::TransparencyMode mode, const std::string& output,
                   ImageOptions options, Streams io);
+
+// Lets a script load PNG, truecolour bitmaps and a GIF's first frame, and makes one palette for
+// each sprite that cuts frames from them, with options' palette options (options.palette.given
+// already read; the mode is each sprite's $texture).
+void addScriptImages(script::ScriptOptions& script, const ImageOptions& options);
 
 }  // namespace spritetool

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "commands.h"
+#include "image_compile.h"
+#include "sprite/image/image_file.h"
 #include "sprite/qc/script_compiler.h"
 #include "sprite/spr/sprite_format.h"
 
@@ -21,16 +23,17 @@ std::string summary(const script::ScriptSprite& s) {
     if (s.groups > 0) {
         line += ", " + std::to_string(s.groups) + (s.groups == 1 ? " group" : " groups");
     }
-    return line + ", " +
-           keyword(sprite::orientationName(s.header.orientation), s.header.orientation) + ", " +
-           keyword(sprite::transparencyModeName(s.header.transparencyMode),
-                   s.header.transparencyMode);
+    line +=
+        ", " + keyword(sprite::orientationName(s.header.orientation), s.header.orientation) + ", " +
+        keyword(sprite::transparencyModeName(s.header.transparencyMode), s.header.transparencyMode);
+    return s.paletteCost.empty() ? line : line + ", " + s.paletteCost;
 }
 
 }  // namespace
 
 int runScript(const Args& args, Streams io) {
     script::ScriptOptions options;
+    ImageOptions images;
     bool checkOnly = false;
     std::string scriptPath;
     bool optionsDone = false;
@@ -66,6 +69,14 @@ int runScript(const Args& args, Streams io) {
                 return usageError(io, "script: -o needs a file name");
             }
             options.outputPath = outputPath(args[i]);
+        } else if (const std::optional<std::string> image = readImageOption(args, i, images)) {
+            if (!image->empty()) {
+                return usageError(io, "script: " + *image);
+            }
+            // Frames are cut at the sides the script gives, from one sprite's own sheets.
+            if (images.pad || images.autoPalette) {
+                return usageError(io, "script: " + arg + " is compile's");
+            }
         } else {
             return usageError(io, "script: unknown option '" + arg + "'");
         }
@@ -73,6 +84,17 @@ int runScript(const Args& args, Streams io) {
     if (scriptPath.empty()) {
         return usageError(io, "script needs a script file (FILE.qc)");
     }
+
+    if (images.paletteFile) {
+        sprite::Result<sprite::palette::Palette> given =
+            sprite::image::readPaletteFile(*images.paletteFile);
+        if (!given) {
+            io.err << given.error().text() << "\n";
+            return kExitFailed;
+        }
+        images.palette.given = given.value();
+    }
+    addScriptImages(options, images);
 
     // Warnings go out as they come, so that they keep their order with a failure's message.
     options.warning = [&io](const sprite::Error& warning) {

@@ -57,12 +57,17 @@ constexpr CommandUsage kCommands[] = {
      "        (default 128), each mode's transparency as the game draws it, for file\n"
      "        managers; an OUT.png that exists is written in place\n"},
     {"script",
-     "script [--check] [--any-size] [--root DIR] [-o OUT.spr] FILE.qc\n"
+     "script [--check] [--any-size] [--root DIR] [-o OUT.spr] [--palette FILE]\n"
+     "          [--background R,G,B] [--threshold N] [--key R,G,B] [--colour R,G,B]\n"
+     "          [--dither] FILE.qc\n"
      "        compile a sprite script as the game's sprite compiler does: each\n"
      "        $spritename NAME becomes NAME.spr beside the script (-o: the one sprite\n"
      "        of the script goes there); --check writes nothing; --any-size takes\n"
      "        frames of 1 to 4096 pixels a side at any position; --root finds\n"
-     "        absolute Windows paths (\\game\\a.bmp, C:\\game\\a.bmp) under DIR\n"},
+     "        absolute Windows paths (\\game\\a.bmp, C:\\game\\a.bmp) under DIR.\n"
+     "        $load also takes PNG and 16/24/32-bit bitmaps: a sprite that cuts\n"
+     "        frames from them gets one palette made for all its frames, by its\n"
+     "        $texture mode and the palette options as for compile\n"},
 };
 
 constexpr std::string_view kExitText =

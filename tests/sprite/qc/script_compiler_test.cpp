@@ -559,3 +559,90 @@ TEST(CompileScript, FramesSpilledPastTheHeldLimitComeOutTheSame) {
         EXPECT_EQ(compiled.value().front().groups, 2);
     }
 }
+
+namespace {
+
+// A 16 x 8 truecolour sheet whose every pixel is opaque and tells where it is.
+void truecolourSheet(script::Sheet& sheet) {
+    sheet.width = 16;
+    sheet.height = 8;
+    sheet.pixels.clear();
+    sheet.rgba.clear();
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            sheet.rgba.insert(sheet.rgba.end(), {static_cast<std::uint8_t>(x + 1),
+                                                 static_cast<std::uint8_t>(y + 1), 7, 255});
+        }
+    }
+}
+
+}  // namespace
+
+// A sprite that cuts from a truecolour sheet waits for its palette: the mapper is given every
+// frame in order (colours, or an 8-bit frame's indices and palette), and its palette and indices
+// are what the sprite holds, also when the records were spilled.
+TEST(CompileScript, FramesOfTruecolourSheetsGoThroughOnePalette) {
+    const std::string text =
+        "$spritename a\n$load sheet.bmp\n$frame 0 0 8 8\n$load t.png\n$groupstart\n"
+        "$frame 0 0 8 8\n$frame 0 0 16 8\n$groupend\n";
+    for (const std::size_t held : {std::size_t{0}, sprite::kHeldFrameBytes}) {
+        SCOPED_TRACE(held);
+        FakeFiles files = standardFiles();
+        const script::ReadFile read = files.reader();
+        std::vector<std::uint8_t> buffer;
+        const script::LoadSheet load = [&](const std::string& path, script::Sheet& sheet) {
+            if (path == "scripts/t.png") {
+                truecolourSheet(sheet);
+                return sprite::Status::success();
+            }
+            const sprite::Status status = read(path, buffer);
+            return status ? script::sheetFromBitmap(buffer, sheet) : status;
+        };
+        std::vector<script::CutFrame> given;
+        ScriptOptions options;
+        options.mapFrames = [&given](std::vector<script::CutFrame>& frames,
+                                     std::int32_t mode) -> sprite::Result<script::MappedFrames> {
+            EXPECT_EQ(mode, static_cast<std::int32_t>(sprite::TransparencyMode::normal));
+            given = frames;
+            script::MappedFrames out;
+            out.palette.fill(3);
+            for (std::size_t i = 0; i < frames.size(); ++i) {
+                const auto size = static_cast<std::size_t>(frames[i].width * frames[i].height);
+                out.indices.emplace_back(size, static_cast<std::uint8_t>(10 + i));
+            }
+            out.cost = "new palette: PSNR 40.0 dB";
+            return out;
+        };
+        const auto compiled = script::compileScript(text, "scripts/fire.qc", options, load, held);
+        ASSERT_TRUE(compiled) << compiled.error().text();
+        const ScriptSprite& a = compiled.value().front();
+        EXPECT_EQ(a.paletteCost, "new palette: PSNR 40.0 dB");
+        ASSERT_EQ(given.size(), 3u);
+        EXPECT_TRUE(given[0].rgba.empty());
+        EXPECT_EQ(Bytes(given[0].palette.begin(), given[0].palette.end()), paletteOf());
+        EXPECT_EQ(given[0].indices[8 * 7 + 5], sheetPixel(5, 7));
+        // The second cut of the left half reads transparent black; the right half as drawn.
+        ASSERT_EQ(given[2].rgba.size(), 16u * 8u * 4u);
+        for (std::size_t p = 0; p < 16 * 8; ++p) {
+            const std::uint8_t* c = &given[2].rgba[4 * p];
+            const bool cut = p % 16 < 8;
+            EXPECT_EQ(c[0], cut ? 0 : p % 16 + 1) << p;
+            EXPECT_EQ(c[3], cut ? 0 : 255) << p;
+        }
+        EXPECT_EQ(given[1].rgba[4 * (8 * 3 + 2) + 1], 3 + 1);
+        const testing_bmp::ParsedSprite s = testing_bmp::parseSprite(a.bytes);
+        EXPECT_EQ(s.palette, Bytes(3 * 256, 3));
+        EXPECT_EQ(framePixels(a, 0), Bytes(64, 10));
+        // After the single frame: the group's kind, count and two intervals, then its frames.
+        const std::size_t group = 810 + 20 + 64;
+        ASSERT_EQ(a.bytes.size(), group + 8 + 8 + 2 * 16 + 64 + 128);
+        EXPECT_EQ(a.bytes[group], 1);
+        EXPECT_EQ(Bytes(a.bytes.end() - 128, a.bytes.end()), Bytes(128, 12));
+        EXPECT_EQ(Bytes(a.bytes.end() - 128 - 16 - 64, a.bytes.end() - 128 - 16), Bytes(64, 11));
+
+        // Without a mapper such a sheet is refused at the frame that cuts it.
+        const auto refused = script::compileScript(text, "scripts/fire.qc", {}, load, held);
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error().path, "scripts/fire.qc:6");
+    }
+}

@@ -187,7 +187,7 @@ TEST_F(SpritetoolScript, ProgramExitStatuses) {
     EXPECT_EQ(status("--help"), 0);
     const Bytes help = readBytes(dir.file("stdout"));
     EXPECT_NE(std::string(help.begin(), help.end())
-                  .find("script [--check] [--any-size] [--root DIR] [-o OUT.spr] FILE.qc"),
+                  .find("script [--check] [--any-size] [--root DIR] [-o OUT.spr] [--palette FILE]"),
               std::string::npos);
 }
 
