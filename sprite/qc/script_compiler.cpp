@@ -488,6 +488,7 @@ std::optional<Error> ScriptReader::finishSprite() {
                       std::string(kSpriteName) + " " + shownText(s.out.name) + ": no frames");
     }
     std::vector<std::uint8_t> start;
+    start.reserve(sprite::kFirstFrameOffset);  // the header and palette, in one allocation
     sprite::ByteWriter startWriter(start);
     sprite::writeSpriteStart(startWriter, s.out.header, s.extent, *s.palette);
     // The records as they were cut, with each group's head put in before its first frame.
