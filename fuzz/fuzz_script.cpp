@@ -175,11 +175,12 @@ void checkRoundTrip(const script::ScriptSprite& compiled, const script::ScriptOp
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    std::vector<Bytes> strict;  // the sprites without --any-size, when the script compiled
+    // The sprites without --any-size, when the script compiled.
+    std::vector<script::ScriptSprite> strict;
     for (const bool anySize : {false, true}) {
         script::ScriptOptions options;
         options.anySize = anySize;
-        const auto compiled =
+        auto compiled =
             script::compileScript(text, "fuzz/s.qc", options, script::LoadSheet(loadSource));
         if (!compiled) {
             // --any-size only takes more: what compiled without it compiles with it.
@@ -193,15 +194,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // The same sprites, byte for byte; their round trip is made already.
             check(compiled.value().size() == strict.size());
             for (std::size_t i = 0; i < strict.size(); ++i) {
-                check(compiled.value()[i].bytes == strict[i]);
+                check(compiled.value()[i].bytes == strict[i].bytes);
             }
             continue;
         }
         for (const script::ScriptSprite& s : compiled.value()) {
             checkRoundTrip(s, options);
-            if (!anySize) {
-                strict.push_back(s.bytes);
-            }
+        }
+        if (!anySize) {
+            strict = compiled.take();
         }
     }
     return 0;

@@ -69,17 +69,16 @@ bool buildFrameBitmap(std::vector<std::uint8_t>& out, std::span<const std::uint8
 }  // namespace
 
 std::vector<std::uint8_t> bitmapColourTable(std::span<const std::uint8_t> paletteRgb) {
-    std::vector<std::uint8_t> table;
-    table.reserve(sprite::kColourTableSize);
-    sprite::ByteWriter out(table);
+    // Made at its full size and filled in place: entries past the palette stay zero.
+    std::vector<std::uint8_t> table(sprite::kColourTableSize);
     const std::size_t colours = std::min(paletteRgb.size() / 3, sprite::kColourTableEntries);
-    for (std::size_t i = 0; i < colours; ++i) {
-        out.u8(paletteRgb[3 * i + 2]);
-        out.u8(paletteRgb[3 * i + 1]);
-        out.u8(paletteRgb[3 * i + 0]);
-        out.u8(0);
+    const std::uint8_t* rgb = paletteRgb.data();
+    std::uint8_t* entry = table.data();
+    for (std::size_t i = 0; i < colours; ++i, rgb += 3, entry += 4) {
+        entry[0] = rgb[2];
+        entry[1] = rgb[1];
+        entry[2] = rgb[0];
     }
-    out.zeros(4 * (sprite::kColourTableEntries - colours));
     return table;
 }
 

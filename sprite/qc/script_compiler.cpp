@@ -53,6 +53,18 @@ std::string lowerAscii(std::string_view text) {
 // The key by which two output paths are the same file however spelled, without the file system:
 // the path made lexically normal ("a" and "./a" agree; paths from one script share their start).
 std::string lexicalKey(const std::string& path) {
+    // A path with no empty, "." or ".." part and no separator at its end is normal already; the
+    // names of most scripts are such, and need no path object.
+    bool normal = !path.empty() && !path.ends_with('/');
+    for (std::size_t start = 0; normal && start < path.size();) {
+        const std::size_t end = std::min(path.find('/', start), path.size());
+        const std::string_view part = std::string_view(path).substr(start, end - start);
+        normal = (!part.empty() || start == 0) && part != "." && part != "..";
+        start = end + 1;
+    }
+    if (normal) {
+        return path;
+    }
     return sprite::utf8Path(sprite::fsPath(path).lexically_normal());
 }
 
@@ -502,6 +514,7 @@ std::optional<Error> ScriptReader::finishSprite() {
         }
     }
     std::vector<std::uint8_t> start;
+    start.reserve(sprite::kFirstFrameOffset);  // the header and palette, in one allocation
     sprite::ByteWriter startWriter(start);
     sprite::writeSpriteStart(startWriter, s.out.header, s.extent, *s.palette);
     // The records as they were cut, with each group's head put in before its first frame.

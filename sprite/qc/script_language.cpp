@@ -68,7 +68,8 @@ void Tokenizer::advance() {
             ++i;
         } else if (isBlank(c)) {
             ++i;
-        } else if (startsComment(text.substr(i))) {
+        } else if (c == ';' || c == '#' ||
+                   (c == '/' && i + 1 < text.size() && text[i + 1] == '/')) {  // startsComment
             const std::size_t end = text.find('\n', i);
             i = end == std::string_view::npos ? text.size() : end;
         } else if (c == '"') {

@@ -54,9 +54,10 @@ public:
     Status writeTo(AtomicFile& out);
 
 private:
-    // The first piece holds 16 of the first record, from 64 KiB to 1 MiB: small sprites do not
-    // map a large fresh piece, and large frames start in a piece the system backs cheaply.
-    static constexpr std::size_t kSmallestFirstPiece = std::size_t{64} << 10;
+    // The first piece holds 16 of the first record, from 4 KiB to 1 MiB: a sprite of a few small
+    // frames takes no more than it needs (a large piece costs its full size where the allocator
+    // poisons or recycles it), and large frames start in a piece the system backs cheaply.
+    static constexpr std::size_t kSmallestFirstPiece = std::size_t{4} << 10;
     static constexpr std::size_t kFirstPiece = std::size_t{1} << 20;
     static constexpr std::size_t kSpillReadPiece = std::size_t{1} << 20;
     static constexpr std::size_t kLargestPiece = std::size_t{16} << 20;

@@ -444,6 +444,11 @@ std::vector<ModderCase> modderCases() {
          ExpectedSprite().single({32, 0, 8, 8}),
          {"6: $spritename ./fire: the same file as the sprite of line 1, which this one "
           "replaces"}},
+        {"a name that goes up a folder and back is the same name",
+         "$spritename sub/../fire\n$load sheet.bmp\n$frame 0 0 16 16\n$spritename fire\n"
+         "$frame 32 0 8 8\n",
+         ExpectedSprite().single({32, 0, 8, 8}),
+         {"4: $spritename fire: the same file as the sprite of line 1, which this one replaces"}},
     };
 }
 
