@@ -38,25 +38,25 @@ inline int writeToBytes(GifFileType* gif, const GifByteType* data, int length) {
     return length;
 }
 
-inline Bytes makeGif(const TestGif& spec) {
+inline Bytes makeGif(const TestGif& shape) {
     Bytes out;
     int error = 0;
     GifFileType* gif = EGifOpen(&out, &writeToBytes, &error);
     EGifSetGifVersion(gif, true);
     ColorMapObject* global =
-        spec.global.empty()
+        shape.global.empty()
             ? nullptr
-            : GifMakeMapObject(static_cast<int>(spec.global.size()), spec.global.data());
-    EGifPutScreenDesc(gif, spec.width, spec.height, 8, 0, global);
-    if (spec.loops) {
-        const std::uint8_t loop[] = {1, static_cast<std::uint8_t>(*spec.loops),
-                                     static_cast<std::uint8_t>(*spec.loops >> 8)};
+            : GifMakeMapObject(static_cast<int>(shape.global.size()), shape.global.data());
+    EGifPutScreenDesc(gif, shape.width, shape.height, 8, 0, global);
+    if (shape.loops) {
+        const std::uint8_t loop[] = {1, static_cast<std::uint8_t>(*shape.loops),
+                                     static_cast<std::uint8_t>(*shape.loops >> 8)};
         EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE);
         EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0");
         EGifPutExtensionBlock(gif, 3, loop);
         EGifPutExtensionTrailer(gif);
     }
-    for (const TestFrame& f : spec.frames) {
+    for (const TestFrame& f : shape.frames) {
         if (f.control) {
             GraphicsControlBlock gcb{f.disposal, false, f.delay, f.transparent};
             GifByteType bytes[4];

@@ -48,11 +48,11 @@ TEST(GifRead, EachDisposalMethodIsComposedRight) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TestGif spec{4, 1, kColours, {}, std::nullopt};
-        spec.frames.push_back({0, 0, 4, 1, {0, 0, 0, 0}, DISPOSE_DO_NOT});
-        spec.frames.push_back({1, 0, 2, 1, {1, 1}, c.disposal});
-        spec.frames.push_back({2, 0, 2, 1, {2, 3}, DISPOSE_DO_NOT, 3});
-        auto read = sprite::gif::readGifBytes(makeGif(spec), "anim.gif");
+        TestGif shape{4, 1, kColours, {}, std::nullopt};
+        shape.frames.push_back({0, 0, 4, 1, {0, 0, 0, 0}, DISPOSE_DO_NOT});
+        shape.frames.push_back({1, 0, 2, 1, {1, 1}, c.disposal});
+        shape.frames.push_back({2, 0, 2, 1, {2, 3}, DISPOSE_DO_NOT, 3});
+        auto read = sprite::gif::readGifBytes(makeGif(shape), "anim.gif");
         ASSERT_TRUE(read.ok()) << read.error().text();
         const sprite::gif::Animation& a = read.value();
         EXPECT_EQ(a.width, 4u);
@@ -69,17 +69,17 @@ TEST(GifRead, EachDisposalMethodIsComposedRight) {
 // without a control block; the loop count is read.
 TEST(GifRead, TablesTransparencyClippingDelaysAndLoops) {
     const Colours local = {{10, 20, 30}, {40, 50, 60}};
-    TestGif spec{3, 2, kColours, {}, 0};
-    spec.frames.push_back({0, 0, 3, 2, {0, 3, 0, 3, 1, 2}, DISPOSE_DO_NOT, 3, 7});
+    TestGif shape{3, 2, kColours, {}, 0};
+    shape.frames.push_back({0, 0, 3, 2, {0, 3, 0, 3, 1, 2}, DISPOSE_DO_NOT, 3, 7});
     TestFrame withLocal{2, 1, 1, 1, {1}, DISPOSE_DO_NOT, NO_TRANSPARENT_COLOR, 250};
     withLocal.local = local;
-    spec.frames.push_back(withLocal);
+    shape.frames.push_back(withLocal);
     TestFrame outside{1, 1, 3, 2, {3, 0, 0, 1, 1, 1}};
     outside.control = false;
-    spec.frames.push_back(outside);
-    spec.frames.push_back({5, 3, 2, 1, {0, 0}, DISPOSE_BACKGROUND});  // wholly off the screen
+    shape.frames.push_back(outside);
+    shape.frames.push_back({5, 3, 2, 1, {0, 0}, DISPOSE_BACKGROUND});  // wholly off the screen
 
-    auto read = sprite::gif::readGifBytes(makeGif(spec), "anim.gif");
+    auto read = sprite::gif::readGifBytes(makeGif(shape), "anim.gif");
     ASSERT_TRUE(read.ok()) << read.error().text();
     const sprite::gif::Animation& a = read.value();
     ASSERT_EQ(a.frames.size(), 4u);
@@ -92,10 +92,10 @@ TEST(GifRead, TablesTransparencyClippingDelaysAndLoops) {
     EXPECT_EQ(a.frames[2].delay, 0);
     EXPECT_EQ(a.loops, 0);
 
-    spec.loops = 5;
-    EXPECT_EQ(sprite::gif::readGifBytes(makeGif(spec), "anim.gif").value().loops, 5);
-    spec.loops.reset();
-    EXPECT_EQ(sprite::gif::readGifBytes(makeGif(spec), "anim.gif").value().loops, std::nullopt);
+    shape.loops = 5;
+    EXPECT_EQ(sprite::gif::readGifBytes(makeGif(shape), "anim.gif").value().loops, 5);
+    shape.loops.reset();
+    EXPECT_EQ(sprite::gif::readGifBytes(makeGif(shape), "anim.gif").value().loops, std::nullopt);
 }
 
 // Interlaced rows are put back in their places.
@@ -121,15 +121,15 @@ TEST(GifRead, InterlacedFramesAreReordered) {
 }
 
 TestGif threeFrames() {
-    TestGif spec{8, 8, kColours, {}, 0};
+    TestGif shape{8, 8, kColours, {}, 0};
     for (int i = 0; i < 3; ++i) {
         Bytes indices(64);
         for (std::size_t p = 0; p < indices.size(); ++p) {
             indices[p] = static_cast<std::uint8_t>((p * 7 + p / 3 + i) % 4);
         }
-        spec.frames.push_back({0, 0, 8, 8, indices, DISPOSE_DO_NOT, NO_TRANSPARENT_COLOR, 10});
+        shape.frames.push_back({0, 0, 8, 8, indices, DISPOSE_DO_NOT, NO_TRANSPARENT_COLOR, 10});
     }
-    return spec;
+    return shape;
 }
 
 // Damaged and hostile files are refused with a reason, naming the file; sizes and counts are

@@ -138,15 +138,15 @@ struct PngSpec {
     Bytes beforeImage;                   // whole chunks between IHDR and IDAT (PLTE, tRNS)
 };
 
-inline Bytes pngFile(const PngSpec& spec) {
+inline Bytes pngFile(const PngSpec& shape) {
     Bytes out = signature();
     const Bytes header =
-        ihdr(spec.width, spec.height, spec.depth, spec.colourType, spec.interlaced);
+        ihdr(shape.width, shape.height, shape.depth, shape.colourType, shape.interlaced);
     out.insert(out.end(), header.begin(), header.end());
-    out.insert(out.end(), spec.beforeImage.begin(), spec.beforeImage.end());
+    out.insert(out.end(), shape.beforeImage.begin(), shape.beforeImage.end());
     const Bytes data =
-        chunk("IDAT", compressed(scanlines(spec.width, spec.height, spec.depth, spec.colourType,
-                                           spec.samples, spec.interlaced)));
+        chunk("IDAT", compressed(scanlines(shape.width, shape.height, shape.depth, shape.colourType,
+                                           shape.samples, shape.interlaced)));
     out.insert(out.end(), data.begin(), data.end());
     const Bytes end = chunk("IEND", {});
     out.insert(out.end(), end.begin(), end.end());

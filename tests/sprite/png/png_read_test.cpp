@@ -94,9 +94,9 @@ TEST(PngRead, EveryColourTypeAndDepthGivesRgba8) {
     for (const Case& c : cases) {
         for (const bool interlaced : {false, true}) {
             SCOPED_TRACE(std::string(c.what) + (interlaced ? ", interlaced" : ""));
-            PngSpec spec{c.width,    c.height,  c.depth,      c.colourType,
-                         interlaced, c.samples, c.beforeImage};
-            const Bytes file = pngFile(spec);
+            PngSpec shape{c.width,    c.height,  c.depth,      c.colourType,
+                          interlaced, c.samples, c.beforeImage};
+            const Bytes file = pngFile(shape);
             auto read = sprite::png::readPngBytes(file, "in.png");
             ASSERT_TRUE(read.ok()) << read.error().text();
             const sprite::png::Image& image = read.value();
