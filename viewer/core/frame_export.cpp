@@ -18,11 +18,20 @@ bool fileNameHasDot(const std::string& path) {
     return path.find('.', fileNameStart(path)) != std::string::npos;
 }
 
-std::optional<std::size_t> firstFrameOf(const LoadedSprite& sprite) {
-    return sprite.frames.empty() ? std::nullopt : std::optional<std::size_t>(0);
+}  // namespace
+
+void reportFailure(ExportReport& report, const FailureSink& onFailure, const sprite::Error& error) {
+    ++report.failed;
+    if (onFailure) {
+        onFailure(error);
+    } else {
+        report.failures.push_back(error);
+    }
 }
 
-}  // namespace
+sprite::Error ownFileError(const std::string& path) {
+    return sprite::Error{path, "is the sprite being exported; nothing written"};
+}
 
 std::string exportBase(const std::string& chosenPath) {
     const std::size_t dot = chosenPath.rfind('.');
@@ -60,14 +69,7 @@ ExportReport writeSequence(const LoadedSprite& sprite, const std::string& base, 
                            const std::string& sourcePath, const FailureSink& onFailure,
                            const ProgressSink& onProgress) {
     ExportReport report;
-    auto fail = [&](const sprite::Error& error) {
-        ++report.failed;
-        if (onFailure) {
-            onFailure(error);
-        } else {
-            report.failures.push_back(error);
-        }
-    };
+    auto fail = [&](const sprite::Error& error) { reportFailure(report, onFailure, error); };
     // Every name is looked at before the first file is written: a sprite written over partway
     // would be lost, and the sequence with it.
     if (const std::optional<sprite::FileIdentity> source = sprite::fileIdentity(sourcePath)) {
@@ -75,7 +77,7 @@ ExportReport writeSequence(const LoadedSprite& sprite, const std::string& base, 
             if (sprite::fileIdentity(path) != source) {
                 return false;
             }
-            fail(sprite::Error{path, "is the sprite being exported; nothing written"});
+            fail(ownFileError(path));
             return true;
         };
         int number = 1;
@@ -167,8 +169,7 @@ ExportReport saveFrame(ViewerState& state, ExportQuestions& questions) {
     const std::optional<sprite::FileIdentity> source = sprite::fileIdentity(state.spritePath);
     const sprite::Status status =
         source && sprite::fileIdentity(state.dialogPath) == source
-            ? sprite::Status(
-                  sprite::Error{state.dialogPath, "is the sprite being exported; nothing written"})
+            ? sprite::Status(ownFileError(state.dialogPath))
             : writeFrameBitmap(state.dialogPath, frame.pixels, frame.width, frame.height,
                                sprite.paletteRgb);
     if (status) {

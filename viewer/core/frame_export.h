@@ -48,6 +48,11 @@ struct ExportReport {
 // Takes each failure of an export as it happens, in place of ExportReport::failures, so that an
 // export of millions of frames keeps none of them.
 using FailureSink = std::function<void(const sprite::Error&)>;
+// Counts a failure of an export and hands it to onFailure when given, else keeps it in report.
+void reportFailure(ExportReport& report, const FailureSink& onFailure, const sprite::Error& error);
+// The refusal of an output that is the open sprite's own file, however spelled.
+sprite::Error ownFileError(const std::string& path);
+
 // Told after each frame how many of the sprite's frames are done, for a progress display.
 using ProgressSink = std::function<void(std::size_t done, std::size_t total)>;
 

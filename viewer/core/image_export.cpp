@@ -30,10 +30,6 @@ bool sameFile(const std::string& path, const std::optional<sprite::FileIdentity>
     return source && sprite::fileIdentity(path) == source;
 }
 
-Error ownFileError(const std::string& path) {
-    return Error{path, "is the sprite being exported; nothing written"};
-}
-
 // The frame drawn in the game's look, cut to its own size within the display size: RGBA, opaque.
 std::vector<std::uint8_t> lookRgba(const LoadedSprite& sprite, const FrameNode& frame,
                                    const ImageLook& look, std::int32_t width, std::int32_t height) {
@@ -161,14 +157,7 @@ sprite::Status writeExportFile(const std::string& path, const std::vector<std::u
 ExportReport writePngSequence(const LoadedSprite& sprite, const std::string& base,
                               const ImageExportOptions& options) {
     ExportReport report;
-    auto fail = [&](const Error& error) {
-        ++report.failed;
-        if (options.onFailure) {
-            options.onFailure(error);
-        } else {
-            report.failures.push_back(error);
-        }
-    };
+    auto fail = [&](const Error& error) { reportFailure(report, options.onFailure, error); };
     const std::string scriptPath = scriptName(base);
     // Every name is looked at before the first file is written, as for bitmaps.
     if (const std::optional<sprite::FileIdentity> source =
@@ -291,14 +280,7 @@ std::vector<std::uint8_t> sheetIndices(const LoadedSprite& sprite, const SheetLa
 ExportReport writeSheet(const LoadedSprite& sprite, const std::string& base, int columns,
                         const ImageExportOptions& options) {
     ExportReport report;
-    auto fail = [&](const Error& error) {
-        ++report.failed;
-        if (options.onFailure) {
-            options.onFailure(error);
-        } else {
-            report.failures.push_back(error);
-        }
-    };
+    auto fail = [&](const Error& error) { reportFailure(report, options.onFailure, error); };
     const std::string sheetPath = base + std::string(kPngExtension);
     const std::string scriptPath = scriptName(base);
     const std::optional<sprite::FileIdentity> source = sprite::fileIdentity(options.sourcePath);
@@ -484,8 +466,7 @@ ExportReport saveFramePng(ViewerState& state, ExportQuestions& questions, const 
         [&](const LoadedSprite& sprite) -> sprite::Result<std::vector<std::uint8_t>> {
             // Playback may have moved on while the dialog was open.
             if (!state.currentFrame || *state.currentFrame >= sprite.frames.size()) {
-                state.currentFrame =
-                    sprite.frames.empty() ? std::nullopt : std::optional<std::size_t>(0);
+                state.currentFrame = firstFrameOf(sprite);
             }
             if (!state.currentFrame) {
                 return Error{{}, "has no frames"};

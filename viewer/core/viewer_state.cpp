@@ -31,11 +31,11 @@ std::optional<std::size_t> frameAfter(const ViewerState& state, std::size_t inde
     return std::nullopt;
 }
 
+}  // namespace
+
 std::optional<std::size_t> firstFrameOf(const LoadedSprite& sprite) {
     return sprite.frames.empty() ? std::nullopt : std::optional<std::size_t>(0);
 }
-
-}  // namespace
 
 void openSprite(ViewerState& state, const std::string& path) {
     // The old sprite goes first, whether or not the new file loads.

@@ -39,6 +39,9 @@ struct ViewerState {
 // Replaces the current sprite with the file at path (released first, whether or not the new one
 // loads); spritePath becomes path and currentFrame the first frame, or none. An empty path
 // leaves no sprite without touching the file system.
+// The index of the sprite's first frame; none when it has no frames.
+std::optional<std::size_t> firstFrameOf(const LoadedSprite& sprite);
+
 void openSprite(ViewerState& state, const std::string& path);
 void closeSprite(ViewerState& state);
 
