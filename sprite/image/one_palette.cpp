@@ -95,6 +95,29 @@ void centreOrigin(IndexedFrame& frame, std::int32_t pictureWidth, std::int32_t p
     frame.originY = top + pictureHeight / 2;
 }
 
+namespace {
+
+// Where a picture sits in its frame: centred when the frame is padded.
+struct Placement {
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    bool padded = false;  // the frame is larger than the picture
+};
+
+// Sizes frame for picture (each side padded to a multiple of 8 with pad) and sets its origin.
+Placement placePicture(IndexedFrame& frame, const Picture& picture, bool pad) {
+    frame.width = padded(picture.width, pad);
+    frame.height = padded(picture.height, pad);
+    Placement at;
+    at.left = (frame.width - picture.width) / 2;
+    at.top = (frame.height - picture.height) / 2;
+    at.padded = frame.width != picture.width || frame.height != picture.height;
+    centreOrigin(frame, picture.width, picture.height, at.left, at.top);
+    return at;
+}
+
+}  // namespace
+
 bool sharesOnePalette(const std::vector<Picture>& pictures,
                       const std::optional<palette::Palette>& given) {
     if (pictures.empty() || !pictures.front().indexed()) {
@@ -118,15 +141,11 @@ Result<OnePalette> mapToOnePalette(std::vector<Picture> pictures,
         const std::uint8_t fill = transparentIndex(out.palette, options.palette);
         for (Picture& picture : pictures) {
             IndexedFrame& frame = out.frames.emplace_back();
-            frame.width = padded(picture.width, options.pad);
-            frame.height = padded(picture.height, options.pad);
-            const std::int32_t left = (frame.width - picture.width) / 2;
-            const std::int32_t top = (frame.height - picture.height) / 2;
-            centreOrigin(frame, picture.width, picture.height, left, top);
-            frame.indices = frame.width == picture.width && frame.height == picture.height
-                                ? std::move(picture.indices)
-                                : padCells(picture.indices, picture.width, picture.height,
-                                           frame.width, frame.height, {&fill, 1}, left, top);
+            const Placement at = placePicture(frame, picture, options.pad);
+            frame.indices = at.padded
+                                ? padCells(picture.indices, picture.width, picture.height,
+                                           frame.width, frame.height, {&fill, 1}, at.left, at.top)
+                                : std::move(picture.indices);
             std::vector<std::uint8_t>().swap(picture.indices);
         }
         out.framePsnr.assign(out.frames.size(), std::numeric_limits<double>::infinity());
@@ -143,14 +162,10 @@ Result<OnePalette> mapToOnePalette(std::vector<Picture> pictures,
         std::vector<std::uint8_t>().swap(picture.indices);
         std::vector<std::uint8_t>().swap(picture.rgba);
         IndexedFrame& frame = out.frames.emplace_back();
-        frame.width = padded(picture.width, options.pad);
-        frame.height = padded(picture.height, options.pad);
-        const std::int32_t left = (frame.width - picture.width) / 2;
-        const std::int32_t top = (frame.height - picture.height) / 2;
-        centreOrigin(frame, picture.width, picture.height, left, top);
-        if (frame.width != picture.width || frame.height != picture.height) {
+        const Placement at = placePicture(frame, picture, options.pad);
+        if (at.padded) {
             rgba = padCells(rgba, picture.width, picture.height, frame.width, frame.height, kClear,
-                            left, top);
+                            at.left, at.top);
         }
         frames.push_back({frame.width, frame.height, std::move(rgba)});
     }
