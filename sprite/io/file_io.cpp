@@ -21,7 +21,7 @@ namespace sprite {
 // One entry of the table removeTemporaryFilesOnSignals reads.
 struct CleanupSlot {
     std::atomic<int> state{0};
-    char path[PATH_MAX];
+    char path[PATH_MAX]{};
 };
 
 namespace {
@@ -461,7 +461,9 @@ struct CleanupChunk {
     CleanupSlot slots[kSlotsPerChunk];
     std::atomic<CleanupChunk*> next{nullptr};
 };
-CleanupChunk g_firstChunk;
+// Constant-initialised, so it stays in untouched zero pages until a file is listed: a start-up
+// initialiser would touch each of its 32 pages.
+constinit CleanupChunk g_firstChunk{};
 
 // The slot now holding path, or none when the path is too long or no memory is left for another
 // chunk: that file is then only removed by its AtomicFile.

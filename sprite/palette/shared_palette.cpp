@@ -9,6 +9,7 @@
 #include <span>
 #include <utility>
 
+#include "sprite/io/plain_math.h"
 #include "sprite/palette/colour_table.h"
 #include "sprite/palette/imagequant_library.h"
 
@@ -307,7 +308,7 @@ double psnrOf(double sse, std::size_t counted) {
         return std::numeric_limits<double>::infinity();
     }
     const double mse = sse / (3.0 * static_cast<double>(counted));
-    return 10.0 * std::log10(255.0 * 255.0 / mse);
+    return 10.0 * decimalLog(255.0 * 255.0 / mse);
 }
 
 void fillPsnr(SharedPalette& out, const std::vector<double>& sse,
@@ -367,7 +368,7 @@ Status checkInput(const std::vector<RgbaFrame>& frames, const PaletteOptions& op
 // indexalpha: the one colour that best stands for the frames', in least squares.
 Rgb fitColour(const std::vector<RgbaFrame>& frames, bool opaque) {
     auto toByte = [](double v) {
-        return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+        return static_cast<std::uint8_t>(std::clamp(roundHalfAway(v), 0.0, 255.0));
     };
     if (!opaque) {
         // The game draws the colour times alpha; the error is alpha squared times the distance
@@ -467,7 +468,7 @@ Result<SharedPalette> buildIndexAlpha(const std::vector<RgbaFrame>& frames,
                                                       px[1] * static_cast<double>(colour.g) +
                                                       px[2] * static_cast<double>(colour.b)) /
                                                          length;
-                index = static_cast<int>(std::clamp(std::lround(255.0 * along), 0L, 255L));
+                index = static_cast<int>(std::clamp(roundHalfAway(255.0 * along), 0.0, 255.0));
             } else {
                 want = Rgb{over(px[0], px[3], 0), over(px[1], px[3], 0), over(px[2], px[3], 0)};
             }

@@ -69,9 +69,13 @@ std::string frameList(const std::vector<std::size_t>& indices) {
         while (j + 1 < indices.size() && indices[j + 1] == indices[j] + 1) {
             ++j;
         }
-        text += (i == 0 ? "" : ", ") + std::to_string(indices[i] + 1);
+        if (i > 0) {
+            text += ", ";
+        }
+        text += std::to_string(indices[i] + 1);
         if (j > i) {
-            text += "-" + std::to_string(indices[j] + 1);
+            text += '-';
+            text += std::to_string(indices[j] + 1);
         }
         i = j + 1;
     }

@@ -2,7 +2,6 @@
 
 #include <csignal>
 #include <cstring>
-#include <iostream>
 #include <new>
 #include <ostream>
 #include <string>
@@ -55,7 +54,12 @@ int main(int argc, char** argv) {
     sprite::removeTemporaryFilesOnSignals();
     DescriptorBuffer outBuffer(STDOUT_FILENO);
     std::ostream out(&outBuffer);
-    Streams io{out, std::cerr};
+    // Standard error goes out at the end of each message, as std::cerr's would; the C++ standard
+    // streams are not used, so their start-up initialisation is not linked in.
+    DescriptorBuffer errorBuffer(STDERR_FILENO);
+    std::ostream err(&errorBuffer);
+    err.setf(std::ios::unitbuf);
+    Streams io{out, err};
     if (argc < 2) {
         return usageError(io, "no command given");
     }
@@ -65,13 +69,13 @@ int main(int argc, char** argv) {
     } catch (const std::bad_alloc&) {
         // Unwinding has removed the temporary files of the outputs being written.
         out.flush();
-        std::cerr << "spritetool: not enough memory\n";
+        err << "spritetool: not enough memory\n";
         status = kExitFailed;
     }
     // What went to standard output must have arrived: a full disk or a closed pipe is a failure.
     out.flush();
     if (const int code = outBuffer.error(); code != 0) {
-        std::cerr << "spritetool: standard output: cannot write: " << std::strerror(code) << "\n";
+        err << "spritetool: standard output: cannot write: " << std::strerror(code) << "\n";
         return status == kExitOk ? kExitFailed : status;
     }
     return status;

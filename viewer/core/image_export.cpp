@@ -8,6 +8,7 @@
 #include "sprite/gif/gif_format.h"
 #include "sprite/io/byte_sink.h"
 #include "sprite/io/file_io.h"
+#include "sprite/io/plain_math.h"
 #include "sprite/palette/shared_palette.h"
 #include "sprite/png/png_format.h"
 #include "sprite/qc/script_compiler.h"
@@ -238,7 +239,11 @@ sprite::Result<SheetLayout> sheetLayout(const LoadedSprite& sprite, int columns)
     };
     std::int64_t across = columns;
     if (across <= 0) {
-        across = static_cast<std::int64_t>(std::ceil(std::sqrt(static_cast<double>(count))));
+        // The smallest square that holds every frame.
+        across = 1;
+        while (across * across < static_cast<std::int64_t>(count)) {
+            ++across;
+        }
     }
     across = std::clamp<std::int64_t>(across, 1, static_cast<std::int64_t>(count));
     const std::int64_t down = (static_cast<std::int64_t>(count) + across - 1) / across;
@@ -337,7 +342,7 @@ ExportReport writeSheet(const LoadedSprite& sprite, const std::string& base, int
 
 std::vector<int> gifDelays(const LoadedSprite& sprite, int framesPerSecond) {
     const auto centiseconds = [](double seconds) {
-        const double rounded = std::round(seconds * 100.0);
+        const double rounded = sprite::roundHalfAway(seconds * 100.0);
         return static_cast<int>(std::clamp(rounded, double{kMinGifDelay}, 65535.0));
     };
     const int plain = centiseconds(1.0 / std::max(framesPerSecond, 1));
