@@ -132,6 +132,12 @@ script::ReadFile readerOf(const std::map<std::string, Bytes>& files) {
     };
 }
 
+// Whether a compile without --any-size refused a frame for its size, as --any-size may not.
+bool sizeRefusal(const std::string& reason) {
+    return reason.ends_with("not a multiple of 8") ||
+           reason.find("--any-size") != std::string::npos;
+}
+
 constexpr std::size_t kRoundTripFrames = 64;
 
 // Export in memory (bitmaps and script, as Save sequence writes them) and compile the script, for
@@ -157,10 +163,11 @@ void checkRoundTrip(const script::ScriptSprite& compiled, const script::ScriptOp
     }
     std::map<std::string, Bytes> exported;
     const std::string base = "round/x";
+    const Bytes table = viewer::bitmapColourTable(sprite.paletteRgb);
     for (std::size_t i = 0; i < sprite.frames.size(); ++i) {
         const viewer::FrameNode& frame = sprite.frames[i];
         exported[viewer::frameBitmapName(base, static_cast<int>(i + 1))] =
-            viewer::frameBitmapBytes(frame.pixels, frame.width, frame.height, sprite.paletteRgb);
+            viewer::frameBitmapBytesWith(frame.pixels, frame.width, frame.height, table);
     }
     const std::string text = viewer::scriptText(sprite, base);
     script::ScriptOptions again;
@@ -187,6 +194,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             check(strict.empty());
             check(compiled.error().path.starts_with("fuzz/s.qc"));
             check(!compiled.error().reason.empty());
+            if (!anySize && !sizeRefusal(compiled.error().reason)) {
+                // The two compiles differ only in the sizes a frame may have: every command up to
+                // this one passed both alike, and this one fails with --any-size the same way.
+                break;
+            }
             continue;
         }
         check(!compiled.value().empty());

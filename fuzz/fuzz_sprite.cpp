@@ -48,6 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(sprite.displayWidth >= 0 && sprite.displayWidth <= viewer::kMaxDisplaySide);
     check(sprite.displayHeight >= 0 && sprite.displayHeight <= viewer::kMaxDisplaySide);
 
+    const std::vector<std::uint8_t> table = viewer::bitmapColourTable(sprite.paletteRgb);
     std::size_t index = 0;
     for (const viewer::FrameNode& frame : sprite.frames) {
         check(frame.pixels.size() ==
@@ -82,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             continue;
         }
         const auto bitmap =
-            viewer::frameBitmapBytes(frame.pixels, frame.width, frame.height, sprite.paletteRgb);
+            viewer::frameBitmapBytesWith(frame.pixels, frame.width, frame.height, table);
         check(bitmap.size() ==
               1078 + ((static_cast<std::size_t>(frame.width) + 3) & ~std::size_t{3}) *
                          static_cast<std::size_t>(frame.height));

@@ -98,8 +98,14 @@ sprite::Status writeFrameBitmapWith(std::vector<std::uint8_t>& buffer, const std
 std::vector<std::uint8_t> frameBitmapBytes(std::span<const std::uint8_t> pixels, std::int32_t width,
                                            std::int32_t height,
                                            std::span<const std::uint8_t> paletteRgb) {
+    return frameBitmapBytesWith(pixels, width, height, bitmapColourTable(paletteRgb));
+}
+
+std::vector<std::uint8_t> frameBitmapBytesWith(std::span<const std::uint8_t> pixels,
+                                               std::int32_t width, std::int32_t height,
+                                               std::span<const std::uint8_t> table) {
     std::vector<std::uint8_t> out;
-    buildFrameBitmap(out, pixels, width, height, bitmapColourTable(paletteRgb));
+    buildFrameBitmap(out, pixels, width, height, table);
     return out;
 }
 

@@ -31,6 +31,11 @@ sprite::Status writeFrameBitmap(const std::string& path, std::span<const std::ui
 // does not have stay black. The same for every frame of a sprite, so a sequence makes it once.
 std::vector<std::uint8_t> bitmapColourTable(std::span<const std::uint8_t> paletteRgb);
 
+// frameBitmapBytes with a colour table made by bitmapColourTable, for the frames of one sprite.
+std::vector<std::uint8_t> frameBitmapBytesWith(std::span<const std::uint8_t> pixels,
+                                               std::int32_t width, std::int32_t height,
+                                               std::span<const std::uint8_t> table);
+
 // writeFrameBitmap with a colour table made by bitmapColourTable and a buffer that a sequence
 // reuses for all its frames (every byte is overwritten, so it is never cleared first).
 sprite::Status writeFrameBitmapWith(std::vector<std::uint8_t>& buffer, const std::string& path,

@@ -107,15 +107,16 @@ public:
     explicit ByteWriter(std::vector<std::uint8_t>& out) : m_out(out) {}
 
     void u8(std::uint8_t v) { m_out.push_back(v); }
+    // A field goes on in one append, not a byte at a time.
     void u16(std::uint16_t v) {
-        m_out.push_back(static_cast<std::uint8_t>(v));
-        m_out.push_back(static_cast<std::uint8_t>(v >> 8));
+        const std::uint8_t b[2] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)};
+        m_out.insert(m_out.end(), b, b + 2);
     }
     void u32(std::uint32_t v) {
-        m_out.push_back(static_cast<std::uint8_t>(v));
-        m_out.push_back(static_cast<std::uint8_t>(v >> 8));
-        m_out.push_back(static_cast<std::uint8_t>(v >> 16));
-        m_out.push_back(static_cast<std::uint8_t>(v >> 24));
+        const std::uint8_t b[4] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+                                   static_cast<std::uint8_t>(v >> 16),
+                                   static_cast<std::uint8_t>(v >> 24)};
+        m_out.insert(m_out.end(), b, b + 4);
     }
     void i16(std::int16_t v) { u16(static_cast<std::uint16_t>(v)); }
     void i32(std::int32_t v) { u32(static_cast<std::uint32_t>(v)); }

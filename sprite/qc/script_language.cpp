@@ -1,5 +1,6 @@
 #include "script_language.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -67,7 +68,10 @@ void Tokenizer::advance() {
             ++m_line;
             ++i;
         } else if (isBlank(c)) {
-            ++i;
+            i = static_cast<std::size_t>(
+                std::find_if(text.begin() + static_cast<std::ptrdiff_t>(i) + 1, text.end(),
+                             [](char b) { return b == '\n' || !isBlank(b); }) -
+                text.begin());
         } else if (c == ';' || c == '#' ||
                    (c == '/' && i + 1 < text.size() && text[i + 1] == '/')) {  // startsComment
             const std::size_t end = text.find('\n', i);
@@ -82,10 +86,12 @@ void Tokenizer::advance() {
             i = end + 1;
             return;
         } else {
+            // A word runs to the next blank.
             const std::size_t start = i;
-            while (i < text.size() && !isBlank(text[i])) {
-                ++i;
-            }
+            i = static_cast<std::size_t>(
+                std::find_if(text.begin() + static_cast<std::ptrdiff_t>(i) + 1, text.end(),
+                             isBlank) -
+                text.begin());
             m_ahead = TokenView{text.substr(start, i - start), m_line, false};
             return;
         }

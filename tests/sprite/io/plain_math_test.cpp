@@ -40,8 +40,8 @@ TEST(PlainMath, DecimalLogMatchesTheLibrary) {
                             2.0,
                             0.7071067811865475,  // where the mantissa is folded
                             1.4142135623730951,
-                            65025.0,                  // 255 squared: a PSNR's numerator
-                            65025.0 / 1e-9,           // a near-perfect frame
+                            65025.0,         // 255 squared: a PSNR's numerator
+                            65025.0 / 1e-9,  // a near-perfect frame
                             65025.0 / 3.25,
                             1.0000000000000002,
                             0.9999999999999999,
