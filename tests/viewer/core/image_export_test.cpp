@@ -233,6 +233,7 @@ TEST(SheetExportTest, CellsAreTheLargestFrameRoundedUpToEights) {
     };
     const std::vector<Case> cases = {
         {"square by default", {{8, 8}, {8, 8}, {8, 8}, {8, 8}, {8, 8}}, 0, {3, 2, 8, 8}},
+        {"a square number of frames", {{8, 8}, {8, 8}, {8, 8}, {8, 8}}, 0, {2, 2, 8, 8}},
         {"odd sizes", {{30, 20}, {9, 1}}, 0, {2, 1, 32, 24}},
         {"one column", {{16, 8}, {8, 16}, {8, 8}}, 1, {1, 3, 16, 16}},
         {"more columns than frames", {{8, 8}, {8, 8}}, 5, {2, 1, 8, 8}},
