@@ -205,12 +205,10 @@ std::optional<ColourTable> referencePalette(std::span<const std::uint8_t> file) 
 PaletteRgb paletteRgbOf(const ColourTable& table) {
     PaletteRgb rgb{};
     // Stored blue, green, red, unused.
-    const std::uint8_t* entry = table.data();
-    std::uint8_t* out = rgb.data();
-    for (const std::uint8_t* end = out + rgb.size(); out != end; out += 3, entry += 4) {
-        out[0] = entry[2];
-        out[1] = entry[1];
-        out[2] = entry[0];
+    for (std::size_t i = 0; i < sprite::kColourTableEntries; ++i) {
+        rgb[3 * i + 0] = table[4 * i + 2];
+        rgb[3 * i + 1] = table[4 * i + 1];
+        rgb[3 * i + 2] = table[4 * i + 0];
     }
     return rgb;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 // Rounding and the decimal logarithm in plain arithmetic: spritetool links no maths library, so
-// it starts without loading one (sqrt and ceil become instructions without errno).
+// it starts without loading one (sqrt becomes an instruction without errno).
 
 #include <bit>
 #include <cstdint>

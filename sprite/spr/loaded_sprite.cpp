@@ -255,13 +255,11 @@ FrameNode FrameList::operator[](std::size_t index) const {
 void expandPalette(LoadedSprite& sprite) {
     const std::size_t colours = sprite.paletteRgb.size() / 3;
     sprite.paletteEntries.resize(4 * colours);
-    const std::uint8_t* rgb = sprite.paletteRgb.data();
-    std::uint8_t* entry = sprite.paletteEntries.data();
-    for (const std::uint8_t* end = entry + 4 * colours; entry != end; entry += 4, rgb += 3) {
-        entry[0] = rgb[0];
-        entry[1] = rgb[1];
-        entry[2] = rgb[2];
-        entry[3] = kPaletteEntryFlag;
+    for (std::size_t i = 0; i < colours; ++i) {
+        sprite.paletteEntries[4 * i + 0] = sprite.paletteRgb[3 * i + 0];
+        sprite.paletteEntries[4 * i + 1] = sprite.paletteRgb[3 * i + 1];
+        sprite.paletteEntries[4 * i + 2] = sprite.paletteRgb[3 * i + 2];
+        sprite.paletteEntries[4 * i + 3] = kPaletteEntryFlag;
     }
 }
 
