@@ -1,5 +1,7 @@
 #include "frame_export.h"
 
+#include <utility>
+
 #include "sprite/io/file_io.h"
 #include "sprite/qc/script_writer.h"
 
@@ -141,58 +143,64 @@ ExportReport writeSequence(const LoadedSprite& sprite, const std::string& base, 
     return report;
 }
 
-ExportReport saveFrame(ViewerState& state, ExportQuestions& questions) {
-    ExportReport report;
-    if (!state.currentSprite) {
-        return report;
-    }
-    state.dialogPath = proposedFrameName(state.spritePath);
+bool askExportPath(ViewerState& state, ExportQuestions& questions, std::string_view title,
+                   std::string proposed, ExportReport& report) {
+    state.dialogPath = std::move(proposed);
     const std::optional<std::string> chosen =
-        questions.askSavePath(std::string(kSaveFrameTitle), state.dialogPath);
+        questions.askSavePath(std::string(title), state.dialogPath);
     if (!chosen) {
         report.cancelled = true;
-        return report;
+        return false;
     }
     state.dialogPath = *chosen;
-    // Playback may have moved on while the dialog was open; the frame saved is the one current now.
+    return true;
+}
+
+std::optional<std::size_t> frameToSave(ViewerState& state) {
     const LoadedSprite& sprite = *state.currentSprite;
     if (!state.currentFrame || *state.currentFrame >= sprite.frames.size()) {
         state.currentFrame = firstFrameOf(sprite);
     }
-    if (!state.currentFrame) {
+    return state.currentFrame;
+}
+
+void countSaved(ExportReport& report, const sprite::Status& status) {
+    if (status) {
+        ++report.written;
+    } else {
+        reportFailure(report, {}, status.error());
+    }
+}
+
+ExportReport saveFrame(ViewerState& state, ExportQuestions& questions) {
+    ExportReport report;
+    if (!state.currentSprite || !askExportPath(state, questions, kSaveFrameTitle,
+                                               proposedFrameName(state.spritePath), report)) {
+        return report;
+    }
+    const std::optional<std::size_t> index = frameToSave(state);
+    if (!index) {
         return report;
     }
     if (!fileNameHasDot(state.dialogPath)) {
         state.dialogPath += kExportBitmapExtension;
     }
-    const FrameNode& frame = sprite.frames[*state.currentFrame];
+    const LoadedSprite& sprite = *state.currentSprite;
+    const FrameNode& frame = sprite.frames[*index];
     const std::optional<sprite::FileIdentity> source = sprite::fileIdentity(state.spritePath);
-    const sprite::Status status =
-        source && sprite::fileIdentity(state.dialogPath) == source
-            ? sprite::Status(ownFileError(state.dialogPath))
-            : writeFrameBitmap(state.dialogPath, frame.pixels, frame.width, frame.height,
-                               sprite.paletteRgb);
-    if (status) {
-        ++report.written;
-    } else {
-        ++report.failed;
-        report.failures.push_back(status.error());
-    }
+    countSaved(report, source && sprite::fileIdentity(state.dialogPath) == source
+                           ? sprite::Status(ownFileError(state.dialogPath))
+                           : writeFrameBitmap(state.dialogPath, frame.pixels, frame.width,
+                                              frame.height, sprite.paletteRgb));
     return report;
 }
 
 ExportReport saveSequence(ViewerState& state, ExportQuestions& questions) {
     ExportReport report;
-    if (!state.currentSprite) {
+    if (!state.currentSprite ||
+        !askExportPath(state, questions, kSaveSequenceTitle, state.dialogPath, report)) {
         return report;
     }
-    const std::optional<std::string> chosen =
-        questions.askSavePath(std::string(kSaveSequenceTitle), state.dialogPath);
-    if (!chosen) {
-        report.cancelled = true;
-        return report;
-    }
-    state.dialogPath = *chosen;
     const ScriptAnswer answer = questions.askScript();
     if (answer == ScriptAnswer::cancel) {
         // Nothing is written, and the chosen path is kept uncut.

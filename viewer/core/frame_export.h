@@ -83,6 +83,16 @@ public:
     virtual ScriptAnswer askScript() = 0;
 };
 
+// The dialog each save command starts with: proposes `proposed` in dialogPath, which then holds
+// the chosen path. False, with the report marked cancelled, when the user cancelled.
+bool askExportPath(ViewerState& state, ExportQuestions& questions, std::string_view title,
+                   std::string proposed, ExportReport& report);
+// The frame a single-frame save writes: the current one, or the first when playback has moved
+// past the frames while the dialog was open; none for a sprite without frames.
+std::optional<std::size_t> frameToSave(ViewerState& state);
+// Counts one file a save command wrote, or its failure.
+void countSaved(ExportReport& report, const sprite::Status& status);
+
 // The Save BMP command. Proposes proposedFrameName(spritePath) in dialogPath; after the dialog,
 // dialogPath holds the chosen path (with ".BMP" appended when its file name has no '.'), which
 // receives the current frame (the first when none). Cancel writes nothing; the sprite's own file

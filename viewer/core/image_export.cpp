@@ -239,7 +239,8 @@ sprite::Result<SheetLayout> sheetLayout(const LoadedSprite& sprite, int columns)
     };
     std::int64_t across = columns;
     if (across <= 0) {
-        // The smallest square that holds every frame.
+        // The smallest square that holds every frame, counted in integers (ceil would need the
+        // maths library).
         across = 1;
         while (across * across < static_cast<std::int64_t>(count)) {
             ++across;
@@ -429,37 +430,27 @@ sprite::Result<std::vector<std::uint8_t>> spriteGifBytes(const LoadedSprite& spr
 
 namespace {
 
-// What Save BMP, Save frame as PNG and Save animation as GIF share: the proposed name, the
-// dialog, the extension appended to a name without one, and the sprite's own file refused.
+// What Save frame as PNG and Save animation as GIF share (Save BMP too, in its own steps): the
+// proposed name, the dialog, the extension appended to a name without one, and the sprite's own
+// file refused.
 template <class Bytes>
 ExportReport saveOneFile(ViewerState& state, ExportQuestions& questions, std::string_view title,
                          std::string_view extension, Bytes&& bytes) {
     ExportReport report;
-    if (!state.currentSprite) {
-        return report;
-    }
-    state.dialogPath = state.spritePath.empty()
+    if (!state.currentSprite ||
+        !askExportPath(state, questions, title,
+                       state.spritePath.empty()
                            ? std::string()
-                           : exportBase(state.spritePath) + std::string(extension);
-    const std::optional<std::string> chosen =
-        questions.askSavePath(std::string(title), state.dialogPath);
-    if (!chosen) {
-        report.cancelled = true;
+                           : exportBase(state.spritePath) + std::string(extension),
+                       report)) {
         return report;
     }
-    state.dialogPath = *chosen;
     if (fileNameOf(state.dialogPath).find('.') == std::string::npos) {
         state.dialogPath += extension;
     }
     const sprite::Result<std::vector<std::uint8_t>> made = bytes(*state.currentSprite);
-    sprite::Status status = made ? writeExportFile(state.dialogPath, made.value(), state.spritePath)
-                                 : sprite::Status(Error{state.dialogPath, made.error().reason});
-    if (status) {
-        ++report.written;
-    } else {
-        ++report.failed;
-        report.failures.push_back(status.error());
-    }
+    countSaved(report, made ? writeExportFile(state.dialogPath, made.value(), state.spritePath)
+                            : sprite::Status(Error{state.dialogPath, made.error().reason}));
     return report;
 }
 
@@ -469,14 +460,11 @@ ExportReport saveFramePng(ViewerState& state, ExportQuestions& questions, const 
     return saveOneFile(
         state, questions, kSaveFramePngTitle, kPngExtension,
         [&](const LoadedSprite& sprite) -> sprite::Result<std::vector<std::uint8_t>> {
-            // Playback may have moved on while the dialog was open.
-            if (!state.currentFrame || *state.currentFrame >= sprite.frames.size()) {
-                state.currentFrame = firstFrameOf(sprite);
-            }
-            if (!state.currentFrame) {
+            const std::optional<std::size_t> index = frameToSave(state);
+            if (!index) {
                 return Error{{}, "has no frames"};
             }
-            return framePngBytes(sprite, sprite.frames[*state.currentFrame], look);
+            return framePngBytes(sprite, sprite.frames[*index], look);
         });
 }
 
