@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "command_run.h"
 #include "commands.h"
 #include "sprite/io/byte_io.h"
 #include "sprite/qc/script_compiler.h"
@@ -19,6 +20,9 @@
 #include "viewer/core/frame_export.h"
 
 namespace {
+
+using spritetool_test::invoke;
+using spritetool_test::Outcome;
 
 namespace fs = std::filesystem;
 using testing_bmp::Bytes;
@@ -110,25 +114,15 @@ Bytes spriteFile(const SpriteShape& shape) {
     return out;
 }
 
-struct CommandRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-CommandRun run(int (*command)(const spritetool::Args&, spritetool::Streams),
-               const spritetool::Args& args) {
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = command(args, spritetool::Streams{out, err});
-    return {status, out.str(), err.str()};
+Outcome run(spritetool_test::Command command, const spritetool::Args& args) {
+    return invoke(command, args);
 }
 
 // Runs export --qc into dir/out/<name> and script on what it wrote; returns the export's run and
 // the rebuilt sprite (empty when script failed).
 struct RoundTrip {
-    CommandRun exported;
-    CommandRun scripted;
+    Outcome exported;
+    Outcome scripted;
     Bytes rebuilt;
 };
 
@@ -284,7 +278,7 @@ TEST(ScriptRoundTrip, NamesNoScriptCanHoldGetTheBitmapsOnly) {
         TempDir dir;
         fs::create_directories(dir.path() / "out");
         writeBytes(dir.file("in.spr"), spriteFile({2, 1, 1, 0.0f, {single(), single()}}));
-        const CommandRun r =
+        const Outcome r =
             run(spritetool::runExport, {dir.file("in.spr"), "-o", dir.file("out/" + name), "--qc"});
         EXPECT_EQ(r.status, spritetool::kExitFailed);
         EXPECT_NE(r.err.find("spritetool: " + dir.file("out/" + name + ".qc") +
@@ -364,7 +358,7 @@ TEST(ScriptRoundTrip, ExportSaysWhatTheScriptCannotRebuild) {
         c.damage(bytes);
         fs::create_directories(dir.path() / "out");
         writeBytes(dir.file("in.spr"), bytes);
-        const CommandRun r =
+        const Outcome r =
             run(spritetool::runExport, {dir.file("in.spr"), "-o", dir.file("out/x"), "--qc"});
         EXPECT_EQ(r.status, spritetool::kExitOk) << c.what;
         EXPECT_EQ(r.err, "spritetool: " + dir.file("out/x.qc") + ": " + c.warning + "\n") << c.what;

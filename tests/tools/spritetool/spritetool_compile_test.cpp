@@ -8,32 +8,18 @@
 #include <sstream>
 #include <string>
 
+#include "command_run.h"
 #include "commands.h"
 #include "support/bitmap_builder.h"
 #include "support/special_files.h"
 
 namespace {
 
+using spritetool_test::contains;
+using spritetool_test::invoke;
+using spritetool_test::Outcome;
+
 using namespace testing_bmp;
-
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-using Command = int (*)(const spritetool::Args&, spritetool::Streams);
-
-Outcome invoke(Command command, spritetool::Args args) {
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = command(args, spritetool::Streams{out, err});
-    return {status, out.str(), err.str()};
-}
-
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
 
 class SpritetoolCompile : public ::testing::Test {
 protected:

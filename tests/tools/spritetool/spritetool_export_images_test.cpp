@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "command_run.h"
 #include "commands.h"
 #include "sprite/bmp/bitmap_writer.h"
 #include "sprite/gif/gif_format.h"
@@ -15,21 +16,15 @@
 
 namespace {
 
+using spritetool_test::invoke;
+using spritetool_test::Outcome;
+
 using viewer_test::Bytes;
 using viewer_test::SpriteBytes;
 using viewer_test::TempDir;
 
-struct CommandRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-CommandRun exportSprite(const spritetool::Args& args) {
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = spritetool::runExport(args, spritetool::Streams{out, err});
-    return {status, out.str(), err.str()};
+Outcome exportSprite(const spritetool::Args& args) {
+    return invoke(spritetool::runExport, args);
 }
 
 // Three frames, the last two in a group, alphatest.
@@ -79,7 +74,7 @@ TEST(SpritetoolExportImages, EachFormatWritesItsFiles) {
         const std::string sprite = writeSprite(dir);
         spritetool::Args args{sprite, "-o", dir.file("out.whatever")};
         args.insert(args.end(), c.options.begin(), c.options.end());
-        const CommandRun r = exportSprite(args);
+        const Outcome r = exportSprite(args);
         ASSERT_EQ(r.status, spritetool::kExitOk) << r.err;
         EXPECT_EQ(r.out.rfind(c.summary, 0), 0u) << r.out;
         std::vector<std::string> expected = c.files;
@@ -137,7 +132,7 @@ TEST(SpritetoolExportImages, PngFramesCompileBackToTheSameSprite) {
         std::ostringstream out;
         std::ostringstream err;
         ASSERT_EQ(spritetool::runCompile(compile, {out, err}), spritetool::kExitOk) << err.str();
-        const CommandRun exported =
+        const Outcome exported =
             exportSprite({dir.file("a.spr"), "-o", dir.file("frame"), "--png"});
         ASSERT_EQ(exported.status, spritetool::kExitOk) << exported.err;
         spritetool::Args again{"--mode", mode, "-o", dir.file("b.spr")};
@@ -187,7 +182,7 @@ TEST(SpritetoolExportImages, RefusesOptionsThatDoNotGoTogether) {
         SCOPED_TRACE(c.message);
         spritetool::Args args{sprite, "-o", dir.file("out")};
         args.insert(args.end(), c.options.begin(), c.options.end());
-        const CommandRun r = exportSprite(args);
+        const Outcome r = exportSprite(args);
         EXPECT_EQ(r.status, spritetool::kExitUsage);
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_EQ(dir.names(), std::vector<std::string>{"fire.spr"});
@@ -204,7 +199,7 @@ TEST(SpritetoolExportImages, NeverWritesOverTheSprite) {
             dir.file(std::string("out") + (format[2] == 'g' ? ".gif" : ".png"));
         std::filesystem::rename(original, named);
         const Bytes before = viewer_test::readBytes(named);
-        const CommandRun r = exportSprite({named, "-o", dir.file("out"), format});
+        const Outcome r = exportSprite({named, "-o", dir.file("out"), format});
         EXPECT_EQ(r.status, spritetool::kExitFailed);
         EXPECT_NE(r.err.find("is the sprite being exported"), std::string::npos) << r.err;
         EXPECT_EQ(viewer_test::readBytes(named), before);

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "command_run.h"
 #include "commands.h"
 #include "sprite/gif/gif_format.h"
 #include "sprite/pal/jasc_palette.h"
@@ -17,6 +18,10 @@
 
 namespace {
 
+using spritetool_test::contains;
+using spritetool_test::invoke;
+using spritetool_test::Outcome;
+
 using namespace testing_bmp;
 
 struct Rgba {
@@ -24,21 +29,8 @@ struct Rgba {
 };
 using PixelFn = std::function<Rgba(int x, int y)>;
 
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
-
 Outcome compile(const spritetool::Args& args) {
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = spritetool::runCompile(args, spritetool::Streams{out, err});
-    return {status, out.str(), err.str()};
-}
-
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
+    return invoke(spritetool::runCompile, args);
 }
 
 Bytes rgbaPixels(int width, int height, const PixelFn& pixel) {

@@ -7,27 +7,22 @@
 #include <string>
 #include <vector>
 
+#include "command_run.h"
 #include "commands.h"
 #include "support/script_fixture.h"
 
 namespace {
+
+using spritetool_test::invoke;
+using spritetool_test::Outcome;
 
 using namespace script_test;
 using testing_bmp::readBytes;
 using testing_bmp::TempDir;
 using testing_bmp::writeBytes;
 
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
-
 Outcome runScript(const spritetool::Args& args) {
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = spritetool::runScript(args, spritetool::Streams{out, err});
-    return {status, out.str(), err.str()};
+    return invoke(spritetool::runScript, args);
 }
 
 class ScriptFiles : public ::testing::Test {

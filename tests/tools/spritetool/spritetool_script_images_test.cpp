@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "command_run.h"
 #include "commands.h"
 #include "sprite/png/png_format.h"
 #include "sprite/spr/loaded_sprite.h"
@@ -16,21 +17,15 @@
 
 namespace {
 
+using spritetool_test::contains;
+using spritetool_test::invoke;
+using spritetool_test::Outcome;
+
 using namespace testing_bmp;
 
 struct Rgba {
     std::uint8_t r = 0, g = 0, b = 0, a = 255;
 };
-
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
 
 // A 16 x 8 sheet. Its left half holds an alpha pattern over colours that are never black, with
 // alpha 0 in every fourth pixel and values on both sides of 128; its right half four opaque
@@ -58,12 +53,7 @@ Bytes sheetPng() {
 
 class SpritetoolScriptImages : public ::testing::Test {
 protected:
-    Outcome run(spritetool::Args args) {
-        std::ostringstream out;
-        std::ostringstream err;
-        const int status = spritetool::runScript(args, spritetool::Streams{out, err});
-        return {status, out.str(), err.str()};
-    }
+    Outcome run(const spritetool::Args& args) { return invoke(spritetool::runScript, args); }
     std::string script(const std::string& text, const std::string& name = "fire.qc") {
         writeBytes(dir.file(name), Bytes(text.begin(), text.end()));
         return dir.file(name);

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "command_run.h"
 #include "commands.h"
 #include "sprite/spr/loaded_sprite.h"
 #include "support/sprite_fixture.h"
@@ -12,22 +13,15 @@
 
 namespace {
 
+using spritetool_test::invoke;
+using spritetool_test::Outcome;
+
 using viewer_test::Bytes;
 using viewer_test::SpriteBytes;
 using viewer_test::TempDir;
 
-struct CommandRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-CommandRun run(int (*command)(const spritetool::Args&, spritetool::Streams),
-               spritetool::Args args) {
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = command(args, spritetool::Streams{out, err});
-    return {status, out.str(), err.str()};
+Outcome run(spritetool_test::Command command, const spritetool::Args& args) {
+    return invoke(command, args);
 }
 
 TEST(SpritetoolInfo, PrintsHeaderValuesAndOneLinePerFrame) {
@@ -43,7 +37,7 @@ TEST(SpritetoolInfo, PrintsHeaderValuesAndOneLinePerFrame) {
     const std::string path = dir.file("fire.spr");
     viewer_test::writeBytes(path, s.bytes());
 
-    const CommandRun r = run(spritetool::runInfo, {path});
+    const Outcome r = run(spritetool::runInfo, {path});
     EXPECT_EQ(r.status, spritetool::kExitOk) << r.err;
     EXPECT_EQ(r.out, "Sprite name: " + path +
                          "\n"
@@ -69,12 +63,12 @@ TEST(SpritetoolInfo, FailsWithTheReasonOrOnBadUsage) {
     Bytes bytes = SpriteBytes(8, 8, 1).palette(256).frame(8, 8).bytes();
     bytes.resize(bytes.size() - 1);
     viewer_test::writeBytes(path, bytes);
-    const CommandRun cut = run(spritetool::runInfo, {path});
+    const Outcome cut = run(spritetool::runInfo, {path});
     EXPECT_EQ(cut.status, spritetool::kExitFailed);
     EXPECT_EQ(cut.err, "spritetool: " + path + ": ends inside frame 1\n");
     EXPECT_TRUE(cut.out.empty());
 
-    const CommandRun missing = run(spritetool::runInfo, {dir.file("missing.spr")});
+    const Outcome missing = run(spritetool::runInfo, {dir.file("missing.spr")});
     EXPECT_EQ(missing.status, spritetool::kExitFailed);
     EXPECT_NE(missing.err.find(dir.file("missing.spr") + ": cannot open"), std::string::npos);
 
@@ -82,7 +76,7 @@ TEST(SpritetoolInfo, FailsWithTheReasonOrOnBadUsage) {
          {spritetool::Args{}, spritetool::Args{path, path}, spritetool::Args{""},
           spritetool::Args{"--", ""}, spritetool::Args{"--", path, path},
           spritetool::Args{"-x", path}}) {
-        const CommandRun usage = run(spritetool::runInfo, args);
+        const Outcome usage = run(spritetool::runInfo, args);
         EXPECT_EQ(usage.status, spritetool::kExitUsage) << ::testing::PrintToString(args);
         EXPECT_NE(usage.err.find("Try 'spritetool --help'."), std::string::npos);
     }
@@ -110,12 +104,12 @@ TEST(SpritetoolSprite, DoubleDashEndsTheOptions) {
                             SpriteBytes(8, 8, 1).palette(4).frame(8, 8).bytes());
     const InFolder inside(dir.path());
 
-    const CommandRun info = run(spritetool::runInfo, {"--", "-fire.spr"});
+    const Outcome info = run(spritetool::runInfo, {"--", "-fire.spr"});
     EXPECT_EQ(info.status, spritetool::kExitOk) << info.err;
     EXPECT_TRUE(info.out.starts_with("Sprite name: -fire.spr\n")) << info.out;
     EXPECT_EQ(run(spritetool::runInfo, {"-fire.spr"}).status, spritetool::kExitUsage);
 
-    const CommandRun exported = run(spritetool::runExport, {"-o", "-out", "--", "-fire.spr"});
+    const Outcome exported = run(spritetool::runExport, {"-o", "-out", "--", "-fire.spr"});
     EXPECT_EQ(exported.status, spritetool::kExitOk) << exported.err;
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "-out001.BMP"));
     EXPECT_EQ(run(spritetool::runExport, {"-o", "x", "-fire.spr"}).status, spritetool::kExitUsage);
@@ -131,7 +125,7 @@ TEST(SpritetoolExport, WritesWhatSaveSequenceWouldWrite) {
     const std::string base = dir.file("out/fire");
     std::filesystem::create_directories(dir.path() / "out");
 
-    const CommandRun withScript = run(spritetool::runExport, {path, "-o", base + ".bmp", "--qc"});
+    const Outcome withScript = run(spritetool::runExport, {path, "-o", base + ".bmp", "--qc"});
     EXPECT_EQ(withScript.status, spritetool::kExitOk) << withScript.err;
     EXPECT_EQ(viewer_test::readBytes(base + "001.BMP"),
               viewer::frameBitmapBytes(sprite.frames[0].pixels, 16, 8, sprite.paletteRgb));
@@ -147,7 +141,7 @@ TEST(SpritetoolExport, WritesWhatSaveSequenceWouldWrite) {
 
     std::filesystem::remove_all(dir.path() / "out");
     std::filesystem::create_directories(dir.path() / "out");
-    const CommandRun noScript = run(spritetool::runExport, {"-o", base, path});
+    const Outcome noScript = run(spritetool::runExport, {"-o", base, path});
     EXPECT_EQ(noScript.status, spritetool::kExitOk) << noScript.err;
     EXPECT_TRUE(std::filesystem::exists(base + "002.BMP"));
     EXPECT_FALSE(std::filesystem::exists(base + ".qc"));
@@ -167,14 +161,14 @@ TEST(SpritetoolExport, ManyFramesWithoutPixelsAreOneLine) {
     const std::string path = dir.file("many.spr");
     viewer_test::writeBytes(path, s.bytes());
 
-    const CommandRun info = run(spritetool::runInfo, {path});
+    const Outcome info = run(spritetool::runInfo, {path});
     EXPECT_EQ(info.status, spritetool::kExitOk);
     EXPECT_NE(info.out.find("Frame 2: empty, kind 2\n"), std::string::npos);
     EXPECT_NE(info.out.find("Frame 30001: empty, kind 2\nFrame 30002: 8 x 8, origin -4, 4\n"),
               std::string::npos);
 
     std::filesystem::create_directories(dir.path() / "out");
-    const CommandRun exported = run(spritetool::runExport, {path, "-o", dir.file("out/m"), "--qc"});
+    const Outcome exported = run(spritetool::runExport, {path, "-o", dir.file("out/m"), "--qc"});
     EXPECT_EQ(exported.status, spritetool::kExitFailed);
     EXPECT_EQ(exported.err, "spritetool: frames 2–30001 have no pixels\n");
     EXPECT_TRUE(std::filesystem::exists(dir.file("out/m001.BMP")));
@@ -190,14 +184,14 @@ TEST(SpritetoolExport, ExitCodes) {
     const std::string path = dir.file("fire.spr");
     viewer_test::writeBytes(path, SpriteBytes(8, 8, 2).palette(4).frame(8, 8).frame(8, 8).bytes());
 
-    const CommandRun unwritable =
+    const Outcome unwritable =
         run(spritetool::runExport, {path, "-o", dir.file("none/fire"), "--qc"});
     EXPECT_EQ(unwritable.status, spritetool::kExitFailed);
     // One line for the missing folder, not one per file.
     EXPECT_EQ(unwritable.err,
               "spritetool: " + dir.file("none/") + ": no such folder; nothing written\n");
 
-    const CommandRun notSprite =
+    const Outcome notSprite =
         run(spritetool::runExport, {dir.file("missing.spr"), "-o", dir.file("x")});
     EXPECT_EQ(notSprite.status, spritetool::kExitFailed);
     EXPECT_NE(notSprite.err.find(dir.file("missing.spr")), std::string::npos);
@@ -214,7 +208,7 @@ TEST(SpritetoolExport, ExitCodes) {
         {"-o", dir.file("x"), "--", ""},
     };
     for (const spritetool::Args& args : usages) {
-        const CommandRun usage = run(spritetool::runExport, args);
+        const Outcome usage = run(spritetool::runExport, args);
         EXPECT_EQ(usage.status, spritetool::kExitUsage) << usage.err;
     }
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"fire.spr"}));
@@ -247,7 +241,7 @@ TEST(SpritetoolExport, SomeWrittenSomeFailedExitsOne) {
         if (c.folderInPlaceOfSecond) {
             std::filesystem::create_directory(dir.path() / "fire002.BMP");
         }
-        const CommandRun r = run(spritetool::runExport, {path, "-o", dir.file("fire"), "--qc"});
+        const Outcome r = run(spritetool::runExport, {path, "-o", dir.file("fire"), "--qc"});
         EXPECT_EQ(r.status, spritetool::kExitFailed);
         EXPECT_EQ(r.err.rfind("spritetool: " + dir.file("fire002.BMP") + ": ", 0), 0u) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
@@ -263,7 +257,7 @@ TEST(SpritetoolExport, OwnSpriteIsNeverWrittenOver) {
     const Bytes bytes = SpriteBytes(8, 8, 2).palette(4).frame(8, 8).frame(8, 8, 9).bytes();
     const std::string path = dir.file("x001.BMP");
     viewer_test::writeBytes(path, bytes);
-    const CommandRun r = run(spritetool::runExport, {path, "-o", dir.file("x"), "--qc"});
+    const Outcome r = run(spritetool::runExport, {path, "-o", dir.file("x"), "--qc"});
     EXPECT_EQ(r.status, spritetool::kExitFailed);
     EXPECT_EQ(r.err, "spritetool: " + path + ": is the sprite being exported; nothing written\n");
     EXPECT_EQ(viewer_test::readBytes(path), bytes);
