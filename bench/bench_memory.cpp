@@ -27,13 +27,12 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench_support.h"
 #include "sprite/io/byte_io.h"
 #include "sprite/spr/sprite_format.h"
-
-extern char** environ;
 
 namespace {
 
@@ -42,40 +41,13 @@ using bench::Bytes;
 
 constexpr double kMiB = 1024.0 * 1024.0;
 
-struct ChildRun {
-    int status = -1;
-    double peakMiB = 0;
-    double seconds = 0;
-};
+using bench::ChildRun;
 
-// Runs spritetool with args, its output to /dev/null.
+// Runs spritetool with args.
 ChildRun runTool(const std::vector<std::string>& args) {
     std::vector<std::string> all = {SPRITETOOL_PATH};
     all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    ChildRun run;
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-        posix_spawn_file_actions_destroy(&actions);
-        return run;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
-    return run;
+    return bench::runChild(std::move(all));
 }
 
 double ownPeakMiB() {

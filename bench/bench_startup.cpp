@@ -2,43 +2,20 @@
 // in turn (A B A B ...) so that both see the same machine; the median of each and the ratio of the
 // medians. Target: under 1.5 times the empty program, as a one-frame compile is dominated by it.
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
-extern char** environ;
+#include "bench_support.h"
 
 namespace {
 
-// Wall time of one run of program with args, its output to /dev/null; negative when it failed.
+// Wall time of one run of program with args; negative when it failed.
 double runSeconds(std::vector<std::string> all) {
-    std::vector<char*> argv;
-    for (std::string& a : all) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        return -1;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+    const bench::ChildRun run = bench::runChild(std::move(all));
+    return run.status == 0 ? run.seconds : -1;
 }
 
 double median(std::vector<double> values) {

@@ -1,19 +1,61 @@
 #pragma once
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "sprite/bmp/bitmap_format.h"
 #include "sprite/io/byte_io.h"
 #include "sprite/spr/sprite_format.h"
 
+extern "C" char** environ;
+
 namespace bench {
 
 using Bytes = std::vector<std::uint8_t>;
+
+struct ChildRun {
+    int status = -1;  // the exit status, 128 + the signal when one ended it; -1 not started
+    double peakMiB = 0;
+    double seconds = 0;  // wall time from the spawn to the end
+};
+
+// Runs the program argv[0] with the rest as its arguments, its output and errors to /dev/null.
+inline ChildRun runChild(std::vector<std::string> all) {
+    std::vector<char*> argv;
+    for (std::string& a : all) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    ChildRun run;
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return run;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
+    return run;
+}
 
 // Best of runs, in milliseconds; before() runs untimed ahead of each run.
 inline double bestMs(const std::function<void()>& work, int runs,
